@@ -1,0 +1,297 @@
+// POSIX implementation of the platform layer (the native Linux build).
+#include "engine/platform/platform.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <iconv.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "engine/common/utf.h"
+
+namespace orba::platform {
+namespace {
+
+std::string ErrnoText(int err) { return std::strerror(err); }
+
+bool Exists(const std::string& p) {
+  struct stat st;
+  return ::stat(p.c_str(), &st) == 0;
+}
+
+// Finds `name` in `dir` without regard to (ASCII) case; "" when absent.
+std::string FindNoCase(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = ::readdir(d)) {
+    if (::strcasecmp(e->d_name, name.c_str()) == 0) { found = e->d_name; break; }
+  }
+  ::closedir(d);
+  return found;
+}
+
+// "\" becomes "/"; each missing component is looked up without case.
+std::string ToNative(std::u16string_view path) {
+  std::string p = Utf16ToUtf8(path);
+  for (char& c : p) if (c == '\\') c = '/';
+  if (p.empty() || Exists(p)) return p;
+  const bool absolute = p[0] == '/';
+  std::string built = absolute ? "" : ".";
+  size_t pos = absolute ? 1 : 0;
+  while (pos <= p.size()) {
+    size_t next = p.find('/', pos);
+    if (next == std::string::npos) next = p.size();
+    std::string part = p.substr(pos, next - pos);
+    pos = next + 1;
+    if (part.empty()) continue;
+    std::string candidate = built + "/" + part;
+    if (!Exists(candidate)) {
+      std::string match = FindNoCase(built.empty() ? "/" : built, part);
+      if (!match.empty()) candidate = built + "/" + match;
+    }
+    built = candidate;
+  }
+  if (!absolute && built.rfind("./", 0) == 0) built = built.substr(2);
+  return built;
+}
+
+std::string EnvOr(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return (v && *v) ? v : fallback;
+}
+
+std::u16string IconvTo16(std::string_view bytes, const char* from) {
+  iconv_t cd = ::iconv_open("UTF-16LE", from);
+  if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8ToUtf16(bytes);
+  std::u16string out;
+  std::string in(bytes);
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  std::string buffer(in.size() * 4 + 16, '\0');
+  while (inLeft > 0) {
+    char* outPtr = buffer.data();
+    size_t outLeft = buffer.size();
+    size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    const size_t produced = buffer.size() - outLeft;
+    for (size_t i = 0; i + 1 < produced; i += 2)
+      out.push_back(static_cast<char16_t>(static_cast<unsigned char>(buffer[i]) |
+                                          (static_cast<unsigned char>(buffer[i + 1]) << 8)));
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      // An undecodable byte becomes U+FFFD, like the Windows conversion.
+      out.push_back(u'\uFFFD');
+      ++inPtr;
+      --inLeft;
+      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  ::iconv_close(cd);
+  return out;
+}
+
+}  // namespace
+
+bool FileExists(std::u16string_view path) {
+  struct stat st;
+  return ::stat(ToNative(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(std::u16string_view path) {
+  struct stat st;
+  return ::stat(ToNative(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+double FileModifiedTime(std::u16string_view path) {
+  struct stat st;
+  if (::stat(ToNative(path).c_str(), &st) != 0) return 0;
+  return static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec / 1e9;
+}
+
+bool ReadWholeFile(std::u16string_view path, std::string& bytes, FileError* error) {
+  const std::string native = ToNative(path);
+  int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (error) { error->notFound = errno == ENOENT || errno == ENOTDIR; error->text = Utf8ToUtf16(ErrnoText(errno)); }
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    if (error) { error->notFound = false; error->text = u"Is a directory"; }
+    return false;
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) { error->notFound = false; error->text = Utf8ToUtf16(ErrnoText(errno)); }
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+bool WriteWholeFile(std::u16string_view path, std::string_view bytes, bool exclusive, FileError* error) {
+  const std::string native = ToNative(path);
+  int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) { error->notFound = errno == ENOENT; error->text = Utf8ToUtf16(ErrnoText(errno)); }
+    return false;
+  }
+  if (exclusive) {
+    struct flock lock {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    ::fcntl(fd, F_SETLK, &lock);
+  }
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (error) { error->notFound = false; error->text = Utf8ToUtf16(ErrnoText(errno)); }
+      ::close(fd);
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return ::close(fd) == 0;
+}
+
+bool RemoveFile(std::u16string_view path) { return ::unlink(ToNative(path).c_str()) == 0; }
+
+bool CopyFileTo(std::u16string_view from, std::u16string_view to) {
+  std::error_code ec;
+  std::filesystem::copy_file(ToNative(from), ToNative(to),
+                             std::filesystem::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+bool CreateDirectories(std::u16string_view path) {
+  std::error_code ec;
+  std::filesystem::create_directories(ToNative(path), ec);
+  return !ec || DirectoryExists(path);
+}
+
+std::u16string NativePath(std::u16string_view path) { return Utf8ToUtf16(ToNative(path)); }
+
+std::u16string CurrentDirectory() {
+  std::error_code ec;
+  return Utf8ToUtf16(std::filesystem::current_path(ec).string());
+}
+
+std::u16string TempFolder() {
+  std::string t = EnvOr("TMPDIR", "/tmp");
+  while (t.size() > 1 && t.back() == '/') t.pop_back();
+  return Utf8ToUtf16(t);
+}
+
+std::u16string AppDataFolder() {
+  std::string xdg = EnvOr("XDG_CONFIG_HOME", "");
+  if (xdg.empty()) xdg = EnvOr("HOME", "/tmp") + std::string("/.config");
+  while (xdg.size() > 1 && xdg.back() == '/') xdg.pop_back();
+  return Utf8ToUtf16(xdg);
+}
+
+std::u16string ProgramPath() {
+  std::error_code ec;
+  return Utf8ToUtf16(std::filesystem::read_symlink("/proc/self/exe", ec).string());
+}
+
+std::u16string WindowsFolder() { return {}; }
+std::u16string SystemFolder() { return {}; }
+char16_t PathSeparator() { return u'/'; }
+bool FileNamesIgnoreCase() { return false; }
+
+int AnsiCodePage() { return SystemLanguageIsJapanese() ? 932 : 1252; }
+
+std::u16string AnsiToUtf16(std::string_view bytes) {
+  return IconvTo16(bytes, AnsiCodePage() == 932 ? "CP932" : "CP1252");
+}
+
+bool Utf16ToAnsi(std::u16string_view text, std::string& bytes) {
+  bytes.clear();
+  iconv_t cd = ::iconv_open(AnsiCodePage() == 932 ? "CP932" : "CP1252", "UTF-16LE");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  bool exact = true;
+  std::string in;
+  in.reserve(text.size() * 2);
+  for (char16_t c : text) { in.push_back(static_cast<char>(c & 0xFF)); in.push_back(static_cast<char>(c >> 8)); }
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  std::string buffer(in.size() * 2 + 16, '\0');
+  while (inLeft > 0) {
+    char* outPtr = buffer.data();
+    size_t outLeft = buffer.size();
+    size_t r = ::iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    bytes.append(buffer.data(), buffer.size() - outLeft);
+    if (r == static_cast<size_t>(-1)) {
+      if (errno == E2BIG) continue;
+      exact = false;
+      bytes.push_back('?');
+      // Skip one UTF-16 unit (two for a surrogate pair).
+      const unsigned hi = static_cast<unsigned char>(inPtr[1]);
+      const size_t skip = (hi >= 0xD8 && hi <= 0xDB && inLeft >= 4) ? 4 : 2;
+      inPtr += skip;
+      inLeft -= skip;
+      ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+  }
+  ::iconv_close(cd);
+  return exact;
+}
+
+bool SystemLanguageIsJapanese() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v) return std::strncmp(v, "ja", 2) == 0;
+  }
+  return false;
+}
+
+uint64_t TickCountMs() {
+  using namespace std::chrono;
+  return static_cast<uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void SleepMs(int milliseconds) {
+  if (milliseconds <= 0) { std::this_thread::yield(); return; }
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void ProcessPendingMessages() {}
+
+std::vector<std::u16string> CommandLineArguments(int argc, char** argv) {
+  std::vector<std::u16string> out;
+  for (int i = 0; i < argc; ++i) out.push_back(Utf8ToUtf16(argv[i]));
+  return out;
+}
+
+void WriteStdout(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+  std::fflush(stdout);
+}
+
+void WriteStderr(std::string_view utf8) {
+  std::fwrite(utf8.data(), 1, utf8.size(), stderr);
+  std::fflush(stderr);
+}
+
+}  // namespace orba::platform
