@@ -2,17 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/common/string_helpers.h"
+
 namespace orba::lang {
 
-std::u16string UpperAscii(std::u16string_view text) {
-  std::u16string out(text);
-  for (auto& c : out)
-    if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
-  return out;
-}
-
 bool FunctionTable::Add(std::u16string name, FunctionKind kind, size_t header) {
-  auto key = UpperAscii(name);
+  auto key = UpperCase(name);
   if (index_.count(key)) return false;
   index_.emplace(std::move(key), entries_.size());
   entries_.push_back({std::move(name), kind, header});
@@ -20,7 +15,7 @@ bool FunctionTable::Add(std::u16string name, FunctionKind kind, size_t header) {
 }
 
 const FunctionEntry* FunctionTable::Find(std::u16string_view name) const {
-  const auto it = index_.find(UpperAscii(name));
+  const auto it = index_.find(UpperCase(name));
   return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
@@ -30,14 +25,14 @@ void FunctionTable::Clear() {
 }
 
 bool ModuleTable::Add(std::u16string name, int number) {
-  auto key = UpperAscii(name);
+  auto key = UpperCase(name);
   if (index_.count(key)) return false;
   index_.emplace(std::move(key), modules_.size());
   modules_.emplace_back(std::move(name), number);
   return true;
 }
 
-bool ModuleTable::Contains(std::u16string_view name) const { return index_.count(UpperAscii(name)) != 0; }
+bool ModuleTable::Contains(std::u16string_view name) const { return index_.count(UpperCase(name)) != 0; }
 
 std::vector<std::u16string> ModuleTable::NamesInOrder() const {
   auto sorted = modules_;
@@ -53,9 +48,9 @@ void ModuleTable::Clear() {
 }
 
 int DllDeclarations::Find(std::u16string_view name) const {
-  const auto key = UpperAscii(name);
+  const auto key = UpperCase(name);
   for (size_t i = 0; i < names.size(); ++i)
-    if (UpperAscii(names[i]) == key) return static_cast<int>(i);
+    if (UpperCase(names[i]) == key) return static_cast<int>(i);
   return -1;
 }
 

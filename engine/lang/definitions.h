@@ -14,9 +14,6 @@
 
 namespace orba::lang {
 
-// Names compare without regard to case: keys are stored upper-cased.
-std::u16string UpperAscii(std::u16string_view text);
-
 enum class FunctionKind : int { kFunction = 1, kProcedure = 2 };
 
 struct FunctionEntry {

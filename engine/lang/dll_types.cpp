@@ -3,6 +3,7 @@
 #include <array>
 
 #include "engine/common/message_language.h"
+#include "engine/common/string_helpers.h"
 
 namespace orba::lang {
 namespace {
@@ -26,27 +27,17 @@ constexpr std::array<TypeWord, 26> kTypeWords{{
     {u"{", kDllOpenStruct}, {u"}", kDllCloseStruct},
 }};
 
-std::u16string_view Trim(std::u16string_view s) {
-  while (!s.empty() && (s.front() == u' ' || s.front() == u'\t' || s.front() == u'\u3000')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == u' ' || s.back() == u'\t' || s.back() == u'\u3000')) s.remove_suffix(1);
-  return s;
-}
-
-std::u16string Upper(std::u16string_view s) {
-  std::u16string out(s);
-  for (auto& c : out) if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - 32);
-  return out;
-}
+using orba::TrimBlanksView;
 
 // Code of one parameter token ("VAR INT[]", "DWORD count"), with the VAR
 // and array flags; kDllUnknown when the type is not known or not allowed
 // by reference.
 int ParameterCode(std::u16string_view token, bool& isArray) {
-  std::u16string text = Upper(Trim(token));
+  std::u16string text = UpperCase(TrimBlanksView(token));
   bool byRef = false;
   if (text.rfind(u"VAR ", 0) == 0) {
     byRef = true;
-    text = std::u16string(Trim(std::u16string_view(text).substr(4)));
+    text = std::u16string(TrimBlanksView(std::u16string_view(text).substr(4)));
   }
   isArray = false;
   if (const auto pos = text.find(u"[]"); pos != std::u16string::npos) {
@@ -86,7 +77,7 @@ std::u16string CheckDllDeclaration(std::u16string_view parameters) {
   // token holding ":", ";" or ".".
   std::u16string token;
   auto check = [&](std::u16string_view raw) -> std::u16string {
-    std::u16string_view t = Trim(raw);
+    std::u16string_view t = TrimBlanksView(raw);
     if (t.empty()) return {};
     bool isArray = false;
     const int code = ParameterCode(t, isArray);
