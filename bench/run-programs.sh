@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs each benchmark program with ORBA (native build), Lua 5.4 and
+# Python 3, best of N runs (default 3), and prints a table: seconds per
+# program and ORBA's ratio to each peer.   bench/run-programs.sh [N]
+set -u
+cd "$(dirname "$0")/programs"
+runs=${1:-3}
+orba=${ORBA:-../../build/native/bin/orba}
+lua=$(command -v lua5.4 || echo lua5.4)
+python=$(command -v python3 || echo python3)
+
+best() {  # best wall time of "$@" over $runs runs, in seconds
+  local best=""
+  for _ in $(seq 1 "$runs"); do
+    local t0 t1 t
+    t0=$(date +%s.%N)
+    "$@" >/dev/null 2>&1 || { echo "fail"; return; }
+    t1=$(date +%s.%N)
+    t=$(echo "$t1 - $t0" | bc -l)
+    if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
+  done
+  printf '%.3f' "$best"
+}
+
+printf '%-10s %9s %9s %9s %11s %14s\n' program orba lua5.4 python3 orba/lua python/orba
+for program in loop fib strings arrays hash; do
+  o=$(best "$orba" "$program.OBX")
+  l=$(best "$lua" "$program.lua")
+  p=$(best "$python" "$program.py")
+  if [ "$o" = fail ]; then
+    printf '%-10s %9s %9s %9s %11s %14s\n' "$program" fail "$l" "$p" - -
+  else
+    printf '%-10s %9s %9s %9s %11.2f %14.2f\n' "$program" "$o" "$l" "$p" \
+      "$(echo "$o / $l" | bc -l)" "$(echo "$p / $o" | bc -l)"
+  fi
+done

@@ -1,0 +1,69 @@
+# Runs one script test: PROGRAM [via EMULATOR] SCRIPT [ARGS from SCRIPT's
+# .args file], in the script's folder, and compares standard output with
+# the .out file, standard error with the .err file (when present; else it
+# must be empty) and the exit code with the .code file (default 0).
+# Line ends are compared without CR, so Windows output matches too.
+#   cmake -DPROGRAM=... [-DEMULATOR=...] -DSCRIPT=... -P run_script_test.cmake
+get_filename_component(dir "${SCRIPT}" DIRECTORY)
+get_filename_component(base "${SCRIPT}" NAME_WE)
+set(stem "${dir}/${base}")
+
+set(script_arg "${SCRIPT}")
+if(EMULATOR)
+  # Wine sees the Linux root as drive Z:.
+  string(REPLACE "/" "\\" script_arg "Z:${SCRIPT}")
+endif()
+
+set(args "")
+if(EXISTS "${stem}.args")
+  file(STRINGS "${stem}.args" args ENCODING UTF-8)
+endif()
+
+execute_process(
+  COMMAND ${EMULATOR} "${PROGRAM}" "${script_arg}" ${args}
+  WORKING_DIRECTORY "${dir}"
+  RESULT_VARIABLE code
+  OUTPUT_VARIABLE out
+  ERROR_VARIABLE err
+  TIMEOUT 60)
+
+set(expected_code 0)
+if(EXISTS "${stem}.code")
+  file(STRINGS "${stem}.code" expected_code LIMIT_COUNT 1)
+endif()
+set(expected_out "")
+if(EXISTS "${stem}.out")
+  file(READ "${stem}.out" expected_out)
+endif()
+set(expected_err "")
+if(EXISTS "${stem}.err")
+  file(READ "${stem}.err" expected_err)
+endif()
+
+foreach(v out err expected_out expected_err)
+  string(REPLACE "\r" "" ${v} "${${v}}")
+endforeach()
+if(EMULATOR)
+  # The Windows program writes paths the Windows way; expected texts write
+  # them with "@DIR@" for the script folder.
+  string(REPLACE "/" "\\" windir "Z:${dir}")
+  string(REPLACE "@DIR@" "${windir}" expected_out "${expected_out}")
+  string(REPLACE "@DIR@" "${windir}" expected_err "${expected_err}")
+else()
+  string(REPLACE "@DIR@" "${dir}" expected_out "${expected_out}")
+  string(REPLACE "@DIR@" "${dir}" expected_err "${expected_err}")
+endif()
+
+set(failed "")
+if(NOT "${code}" STREQUAL "${expected_code}")
+  string(APPEND failed "exit code: expected ${expected_code}, got ${code}\n")
+endif()
+if(NOT "${out}" STREQUAL "${expected_out}")
+  string(APPEND failed "standard output differs.\n--- expected\n${expected_out}--- got\n${out}---\n")
+endif()
+if(NOT "${err}" STREQUAL "${expected_err}")
+  string(APPEND failed "standard error differs.\n--- expected\n${expected_err}--- got\n${err}---\n")
+endif()
+if(failed)
+  message(FATAL_ERROR "${base}.OBX:\n${failed}")
+endif()
