@@ -32,6 +32,14 @@ bool ReadWholeFile(std::u16string_view path, std::string& bytes, FileError* erro
 // while it is written.
 bool WriteWholeFile(std::u16string_view path, std::string_view bytes, bool exclusive = false,
                     FileError* error = nullptr);
+// Replaces the file with `bytes` the safe way: they go to a new file in the
+// same folder, which then takes the old file's place, so a failed write
+// leaves the old file as it was (a symbolic link keeps pointing at its
+// target, which gets the new contents). Falls back to writing in place only
+// when no file can be made beside the target or the target cannot be
+// replaced while another program holds it open.
+bool ReplaceWholeFile(std::u16string_view path, std::string_view bytes, bool exclusive = false,
+                      FileError* error = nullptr);
 bool RemoveFile(std::u16string_view path);
 bool CopyFileTo(std::u16string_view from, std::u16string_view to);
 bool CreateDirectories(std::u16string_view path);
@@ -65,6 +73,16 @@ bool Utf16ToAnsi(std::u16string_view text, std::string& bytes);
 // Windows: primary language of the system default language is Japanese.
 // Linux: LC_ALL, LC_MESSAGES or LANG (the first set one) begins with "ja".
 bool SystemLanguageIsJapanese();
+
+// ---- Shell and dialogs ---------------------------------------------------
+// Reads a shell-link (.lnk) file: its target path and its arguments. False
+// when `path` is no readable link (POSIX has none).
+bool ReadShellLink(std::u16string_view path, std::u16string& target, std::u16string& arguments);
+// A message box with the Windows style bits (MB_OKCANCEL, MB_DEFBUTTON2,
+// MB_ICONERROR ...); returns the button code (IDOK = 1, IDCANCEL = 2, ...).
+// `owner` is the owning window or null. POSIX has no dialog: the caption and
+// text go to standard error and the default button of `style` is returned.
+int ShowMessageBox(void* owner, std::u16string_view text, std::u16string_view caption, unsigned style);
 
 // ---- Process -----------------------------------------------------------
 // The program's arguments as UTF-16 (Windows: from the wide command line,

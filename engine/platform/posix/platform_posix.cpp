@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "engine/common/utf.h"
@@ -71,6 +72,8 @@ std::string EnvOr(const char* name, const char* fallback) {
   return (v && *v) ? v : fallback;
 }
 
+bool IsUnassignedIn1252(unsigned c) { return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D; }
+
 std::u16string IconvTo16(std::string_view bytes, const char* from) {
   iconv_t cd = ::iconv_open("UTF-16LE", from);
   if (cd == reinterpret_cast<iconv_t>(-1)) return Utf8ToUtf16(bytes);
@@ -89,8 +92,12 @@ std::u16string IconvTo16(std::string_view bytes, const char* from) {
                                           (static_cast<unsigned char>(buffer[i + 1]) << 8)));
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
-      // An undecodable byte becomes U+FFFD, like the Windows conversion.
-      out.push_back(u'\uFFFD');
+      // An undecodable byte becomes U+FFFD, like the Windows conversion;
+      // the five bytes code page 1252 leaves unassigned map to the control
+      // characters of the same value there, and so here.
+      const auto b = static_cast<unsigned char>(*inPtr);
+      const bool unassigned1252 = std::strcmp(from, "CP1252") == 0 && IsUnassignedIn1252(b);
+      out.push_back(unassigned1252 ? static_cast<char16_t>(b) : u'\uFFFD');
       ++inPtr;
       --inLeft;
       ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -175,6 +182,53 @@ bool WriteWholeFile(std::u16string_view path, std::string_view bytes, bool exclu
   return ::close(fd) == 0;
 }
 
+bool ReplaceWholeFile(std::u16string_view path, std::string_view bytes, bool exclusive, FileError* error) {
+  std::string native = ToNative(path);
+  struct stat old;
+  const bool existed = ::lstat(native.c_str(), &old) == 0;
+  if (existed && S_ISLNK(old.st_mode)) {
+    // Write through the link: the link stays, its target is replaced.
+    if (char* real = ::realpath(native.c_str(), nullptr)) {
+      native = real;
+      std::free(real);
+    }
+  }
+  struct stat target;
+  const bool targetExists = ::stat(native.c_str(), &target) == 0;
+  if (targetExists && S_ISDIR(target.st_mode)) {
+    if (error) { error->notFound = false; error->text = u"Is a directory"; }
+    return false;
+  }
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : native.substr(0, slash == 0 ? 1 : slash);
+  const std::string base = slash == std::string::npos ? native : native.substr(slash + 1);
+  std::string temp = folder + "/." + base + ".XXXXXX";
+  int fd = ::mkstemp(temp.data());
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      if (error) { error->notFound = true; error->text = Utf8ToUtf16(ErrnoText(errno)); }
+      return false;
+    }
+    return WriteWholeFile(path, bytes, exclusive, error);  // no room beside it: write in place
+  }
+  ::fchmod(fd, targetExists ? (target.st_mode & 07777) : 0644);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) { ok = false; break; }
+    done += static_cast<size_t>(n);
+  }
+  const int writeErrno = errno;
+  if (::close(fd) != 0 && ok) ok = false;
+  if (ok && ::rename(temp.c_str(), native.c_str()) == 0) return true;
+  const int err = ok ? errno : writeErrno;
+  ::unlink(temp.c_str());
+  if (error) { error->notFound = false; error->text = Utf8ToUtf16(ErrnoText(err)); }
+  return false;
+}
+
 bool RemoveFile(std::u16string_view path) { return ::unlink(ToNative(path).c_str()) == 0; }
 
 bool CopyFileTo(std::u16string_view from, std::u16string_view to) {
@@ -244,6 +298,14 @@ bool Utf16ToAnsi(std::u16string_view text, std::string& bytes) {
     bytes.append(buffer.data(), buffer.size() - outLeft);
     if (r == static_cast<size_t>(-1)) {
       if (errno == E2BIG) continue;
+      const unsigned unit = static_cast<unsigned char>(inPtr[0]) | (static_cast<unsigned char>(inPtr[1]) << 8);
+      if (AnsiCodePage() == 1252 && IsUnassignedIn1252(unit)) {
+        bytes.push_back(static_cast<char>(unit));
+        inPtr += 2;
+        inLeft -= 2;
+        ::iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        continue;
+      }
       exact = false;
       bytes.push_back('?');
       // Skip one UTF-16 unit (two for a surrogate pair).
@@ -277,6 +339,42 @@ void SleepMs(int milliseconds) {
 }
 
 void ProcessPendingMessages() {}
+
+bool ReadShellLink(std::u16string_view, std::u16string& target, std::u16string& arguments) {
+  target.clear();
+  arguments.clear();
+  return false;
+}
+
+namespace {
+// The button a message box would have focused: the MB_DEFBUTTONn choice
+// among the buttons of the MB_ type, the first one when out of range.
+int DefaultButton(unsigned style) {
+  static const int kButtons[][3] = {
+      {1, 0, 0},    // MB_OK
+      {1, 2, 0},    // MB_OKCANCEL
+      {3, 4, 5},    // MB_ABORTRETRYIGNORE
+      {6, 7, 2},    // MB_YESNOCANCEL
+      {6, 7, 0},    // MB_YESNO
+      {4, 2, 0},    // MB_RETRYCANCEL
+      {2, 10, 11},  // MB_CANCELTRYCONTINUE
+  };
+  const unsigned type = style & 0xF;
+  const unsigned index = (style >> 8) & 0xF;
+  if (type >= std::size(kButtons)) return 1;
+  const int* buttons = kButtons[type];
+  return index < 3 && buttons[index] != 0 ? buttons[index] : buttons[0];
+}
+}  // namespace
+
+int ShowMessageBox(void*, std::u16string_view text, std::u16string_view caption, unsigned style) {
+  std::string out;
+  if (!caption.empty()) out += "[" + Utf16ToUtf8(caption) + "] ";
+  out += Utf16ToUtf8(text);
+  out += "\n";
+  WriteStderr(out);
+  return DefaultButton(style);
+}
 
 std::vector<std::u16string> CommandLineArguments(int argc, char** argv) {
   std::vector<std::u16string> out;

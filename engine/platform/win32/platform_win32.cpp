@@ -4,6 +4,9 @@
 #include <windows.h>
 #include <shellapi.h>
 #include <shlobj.h>
+#include <shobjidl.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -104,6 +107,58 @@ bool WriteWholeFile(std::u16string_view path, std::string_view bytes, bool exclu
   return CloseHandle(h) != 0;
 }
 
+namespace {
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, bytes.data() + done, chunk, &n, nullptr)) return false;
+    done += n;
+  }
+  return true;
+}
+}  // namespace
+
+bool ReplaceWholeFile(std::u16string_view path, std::string_view bytes, bool exclusive, FileError* error) {
+  const std::wstring target = W(path);
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY)) { Fill(error, ERROR_ACCESS_DENIED); return false; }
+  if (exists && (attributes & FILE_ATTRIBUTE_READONLY)) { Fill(error, ERROR_ACCESS_DENIED); return false; }
+  const size_t slash = target.find_last_of(L"\\/");
+  std::wstring folder = slash == std::wstring::npos ? L"." : target.substr(0, slash + 1);
+  wchar_t temp[MAX_PATH];
+  if (GetTempFileNameW(folder.c_str(), L"orb", 0, temp) == 0) {
+    const DWORD err = GetLastError();
+    if (err == ERROR_PATH_NOT_FOUND || err == ERROR_DIRECTORY || err == ERROR_FILE_NOT_FOUND) {
+      Fill(error, ERROR_PATH_NOT_FOUND);
+      return false;
+    }
+    return WriteWholeFile(path, bytes, exclusive, error);  // no room beside it: write in place
+  }
+  HANDLE h = CreateFileW(temp, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DeleteFileW(temp);
+    return WriteWholeFile(path, bytes, exclusive, error);
+  }
+  const bool written = WriteAll(h, bytes);
+  const DWORD writeError = GetLastError();
+  if (!CloseHandle(h) || !written) {
+    DeleteFileW(temp);
+    Fill(error, written ? GetLastError() : writeError);
+    return false;
+  }
+  // The new file takes the old one's attributes (hidden, archive ...); its
+  // security comes from the folder, as the old file's did.
+  if (exists) SetFileAttributesW(temp, attributes & ~FILE_ATTRIBUTE_NORMAL);
+  if (MoveFileExW(temp, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  // Held open by another program without delete sharing: write in place,
+  // as replacing the contents of an open file is still allowed there.
+  DeleteFileW(temp);
+  return WriteWholeFile(path, bytes, exclusive, error);
+}
+
 bool RemoveFile(std::u16string_view path) { return DeleteFileW(W(path).c_str()) != 0; }
 
 bool CopyFileTo(std::u16string_view from, std::u16string_view to) {
@@ -187,6 +242,42 @@ bool SystemLanguageIsJapanese() { return (GetSystemDefaultLangID() & 0x3FF) == L
 uint64_t TickCountMs() { return GetTickCount64(); }
 
 void SleepMs(int milliseconds) { Sleep(milliseconds < 0 ? 0 : static_cast<DWORD>(milliseconds)); }
+
+bool ReadShellLink(std::u16string_view path, std::u16string& target, std::u16string& arguments) {
+  target.clear();
+  arguments.clear();
+  const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool ok = false;
+  IShellLinkW* link = nullptr;
+  if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                 reinterpret_cast<void**>(&link)))) {
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+      if (SUCCEEDED(file->Load(W(path).c_str(), STGM_READ))) {
+        std::vector<wchar_t> buffer(32768, L'\0');
+        if (SUCCEEDED(link->GetPath(buffer.data(), static_cast<int>(buffer.size()), nullptr, 0))) {
+          target = U(buffer.data(), wcslen(buffer.data()));
+          buffer[0] = L'\0';
+          if (SUCCEEDED(link->GetArguments(buffer.data(), static_cast<int>(buffer.size()))))
+            arguments = U(buffer.data(), wcslen(buffer.data()));
+          ok = !target.empty();
+        }
+      }
+      file->Release();
+    }
+    link->Release();
+  }
+  // Balance our own initialisation only; a thread already in another
+  // apartment (RPC_E_CHANGED_MODE) keeps it.
+  if (SUCCEEDED(init)) CoUninitialize();
+  return ok;
+}
+
+int ShowMessageBox(void* owner, std::u16string_view text, std::u16string_view caption, unsigned style) {
+  const std::wstring t = W(text);
+  const std::wstring c = W(caption);
+  return MessageBoxW(static_cast<HWND>(owner), t.c_str(), caption.empty() ? nullptr : c.c_str(), style);
+}
 
 std::vector<std::u16string> CommandLineArguments(int, char**) {
   std::vector<std::u16string> out;
