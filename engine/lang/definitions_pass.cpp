@@ -317,7 +317,7 @@ bool DefinitionsPass::ApplyOption(std::u16string_view option, std::u16string_vie
     struct Switch { std::u16string_view name; bool* flag; };
     bool ignored = false;
     const Switch switches[] = {
-        {u"EXPLICIT", &o.explicitDeclarations}, {u"SAMESTR", &o.sameString}, {u"OPTPUBLIC", &o.optPublic},
+        {u"EXPLICIT", &o.explicitDeclarations}, {u"SAMESTR", &o.sameStr}, {u"OPTPUBLIC", &o.optPublic},
         {u"OPTFINALLY", &o.optFinally}, {u"SPECIALCHAR", &o.specialChar}, {u"SHORTCIRCUIT", &o.shortCircuit},
         {u"ONLYSAPI", &o.onlySapi}, {u"ROUNDVALUE", &o.roundValue}, {u"DLGNOFORM", &o.dialogNoForm},
         {u"FIXBALLOON", &o.fixBalloon}, {u"TOPSTOPFORM", &ignored}, {u"NOSTOPHOTKEY", &ignored},

@@ -8,7 +8,7 @@ namespace orba::lang {
 
 struct ScriptOptions {
   bool explicitDeclarations = false;  // EXPLICIT
-  bool sameString = false;            // SAMESTR: CASE and comparisons keep case
+  bool sameStr = false;            // SAMESTR: CASE and comparisons keep case
   bool optPublic = false;             // OPTPUBLIC: redefining a PUBLIC is an error
   bool optFinally = false;            // OPTFINALLY: FINALLY runs also when stopped
   bool specialChar = false;           // SPECIALCHAR: "<#...>" in run-time texts stay

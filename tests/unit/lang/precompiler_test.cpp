@@ -233,7 +233,7 @@ TEST_F(Precompiler, Options) {
                     "OPTION DEFAULTFONT=\"MS UI Gothic,12\", DLGTITLE=\"My Title\"", "FEND"});
   EXPECT_EQ(FirstError(*c), "");
   const auto& o = c->definitions.options;
-  EXPECT_TRUE(o.explicitDeclarations && o.sameString && o.positionSet);
+  EXPECT_TRUE(o.explicitDeclarations && o.sameStr && o.positionSet);
   EXPECT_FALSE(o.shortCircuit);
   EXPECT_EQ(o.positionX, 10);
   EXPECT_EQ(o.positionY, -20);
