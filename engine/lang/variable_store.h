@@ -1,0 +1,171 @@
+// The places where values live and how names reach them: the global frame
+// (PUBLIC variables, module variables "MODULE.NAME", global hash tables), the
+// CONST and TEXTBLOCK tables, the DEF_DLL names kept for clash checks, the
+// module list, and the lookup rules that read and write a name with or
+// without indices in the current frame or among the globals.
+//
+// Script threads share this store. Every access to a global variable or a
+// global hash table holds the global lock for the duration of the element
+// access; errors are reported after the lock is released.
+#pragma once
+
+#include <atomic>
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/lang/expression_parser.h"
+#include "engine/lang/frame.h"
+#include "engine/lang/hashed_str_list.h"
+#include "engine/lang/runtime_hooks.h"
+#include "engine/lang/value.h"
+
+namespace orba::lang {
+
+// Upper limit of the elements of one declared array (DIM, PUBLIC): larger
+// declarations are refused with the index message instead of exhausting
+// memory.
+inline constexpr int64_t kMaxArrayElements = int64_t{1} << 26;
+
+struct PutOptions {
+  // DIM / PUBLIC value lists: the single index is the flat position.
+  bool initialiser = false;
+  // Probe only: nothing is declared, nothing is reported.
+  bool silent = false;
+};
+
+// A declared array (or scalar) handed to a built-in by name.
+struct ArrayArgument {
+  THensuFmt* frame = nullptr;  // the current frame or the global frame
+  int slot = -1;
+  bool Found() const { return frame != nullptr; }
+};
+
+// One row of the debugger's variable grid: name, value text, type column.
+using VariableGridRow = std::array<std::u16string, 3>;
+
+class VariableStore {
+ public:
+  VariableStore();
+  VariableStore(const VariableStore&) = delete;
+  VariableStore& operator=(const VariableStore&) = delete;
+
+  // ---- Run life cycle ----------------------------------------------------------
+  // Empties the CONST, TEXTBLOCK and DEF_DLL tables, the module list, the
+  // global variables and hash tables and their private flags.
+  void ResetForRun();
+
+  THensuFmt& Globals() { return globals_; }
+  const THensuFmt& Globals() const { return globals_; }
+  // The one lock for global variables and global hash tables.
+  std::recursive_mutex& GlobalLock() const { return globalLock_; }
+  // Changes whenever a global name (variable, hash table, constant,
+  // TEXTBLOCK) is declared or the store is reset.
+  uint32_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
+  // ---- Tables ------------------------------------------------------------------
+  int FindConstant(std::u16string_view name) const { return constantNames_.PositionOf(name); }
+  const Value& ConstantValue(int index) const { return constantValues_[static_cast<size_t>(index)]; }
+  const TUHashedStrList& ConstantNames() const { return constantNames_; }
+  int FindTextblock(std::u16string_view name) const { return textblockNames_.PositionOf(name); }
+  const std::u16string& TextblockText(int index) const { return textblockTexts_[static_cast<size_t>(index)]; }
+  const TUHashedStrList& TextblockNames() const { return textblockNames_; }
+  // Sets the text of a declared TEXTBLOCK (when ENDTEXTBLOCK is met).
+  void SetTextblockText(std::u16string_view name, std::u16string text);
+  TUHashedStrList& DllNames() { return dllNames_; }
+  // MODULE and CLASS names (filled by the definitions pass).
+  TUHashedStrList& Modules() { return modules_; }
+  const TUHashedStrList& Modules() const { return modules_; }
+  // Declared with DIM in a module body: private to the module.
+  bool IsGlobalPrivate(int slot) const;
+  bool IsGlobalHashPrivate(int number) const;
+
+  // ---- Declarations ---------------------------------------------------------------
+  // PUBLIC (and module-level DIM): the DIM syntax, stored in the global
+  // frame. Returns the error text, "" on success.
+  std::u16string DefinePublic(std::u16string_view text, bool inModuleBody, bool isModuleDim,
+                              EvalContext& context);
+  // CONST "NAME = expression", evaluated at once. Returns the error text.
+  std::u16string DefineConstant(std::u16string_view text, EvalContext& context);
+  // A TEXTBLOCK name with an empty text. Returns the error text.
+  std::u16string DefineTextblock(std::u16string_view name, const RuntimeHooks& hooks);
+  // HASHTBL "H1, H2 = options, ..." in `frame` (or among the globals).
+  // Returns the number of the last table, -1 after an error.
+  int DefineHashTables(THensuFmt& frame, std::u16string_view text, bool isModuleDim, bool global,
+                       EvalContext& context);
+  // The run-time DIM statement in the context's frame. Returns false after
+  // an error.
+  bool DimStatement(std::u16string_view text, EvalContext& context);
+  // One DIM declaration "NAME" or "NAME[e1][e2]..." in the context's frame.
+  bool DefineLocal(std::u16string_view declaration, EvalContext& context);
+  // The reserved-word message for a name, or "".
+  std::u16string IsReservedWord(std::u16string_view name, const RuntimeHooks& hooks) const;
+
+  // ---- Reading and writing ------------------------------------------------------------
+  // The value of a name (lookup order: local variable, TRUE / FALSE, global
+  // variable, hash tables (with indices), special variables, NULL / NOTHING
+  // / EMPTY, TRY_ERRMSG / TRY_ERRLINE, COM_ERR_FLG, G_IMG_X / G_IMG_Y, the
+  // G_TIME_ names, TEXTBLOCK and CONST constants, else "not defined").
+  Value GetValue(const NameRef& name, EvalContext& context, bool silent = false);
+  Value GetValue(std::u16string_view text, EvalContext& context, bool silent = false);
+  // Stores a value under a name. Returns false when nothing was stored.
+  bool PutValue(const NameRef& name, Value value, EvalContext& context, PutOptions options = {});
+  bool PutValue(std::u16string_view text, Value value, EvalContext& context, PutOptions options = {});
+  // A local scalar variable's value, for in-place updates by the caller;
+  // null when the name is no local scalar of the frame (or has indices).
+  Value* LocalScalar(const NameRef& name, THensuFmt& frame) const;
+  // A dotted name whose first part is a module (or THIS, or "." with a WITH
+  // prefix naming a module): read as a variable, not as a COM member.
+  bool IsModuleMember(std::u16string_view name, const THensuFmt& frame) const;
+
+  // ---- Arrays for built-ins ------------------------------------------------------------
+  // Makes the local array empty (upper bound -1), declaring it if needed.
+  void ResetArray(std::u16string_view name, THensuFmt& frame);
+  // Appends a value to a local array; returns the new element count.
+  int AppendToArray(std::u16string_view name, Value value, THensuFmt& frame);
+  // A variable named by a built-in's argument: the frame, then the globals.
+  ArrayArgument ResolveArrayArgument(std::u16string_view name, EvalContext& context, bool mayBeMissing);
+
+  enum class GlobalTable { Variables, HashTables, Constants, Textblocks };
+  // The module-qualified lookup: index in the table, or -1.
+  int ModuleQualified(std::u16string_view name, const THensuFmt& frame, GlobalTable table) const;
+
+  // ---- Debugger ------------------------------------------------------------------------
+  // The rows of the variable grid for a frame (variables, then hash tables);
+  // the grid's header row is the debugger's.
+  std::vector<VariableGridRow> FillVariableGrid(THensuFmt& frame) const;
+  // Stores a value edited in the debugger as the first element of a
+  // variable (of the global frame or of the frame last shown).
+  void SetVariableFromDebugger(THensuFmt& frame, int slot, Value value);
+
+ private:
+  struct Indices;
+
+  void BumpGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
+  int FindLocal(const NameRef& name, const THensuFmt& frame) const;
+  int FindGlobal(const NameRef& name, const THensuFmt& frame) const;
+  int FindHash(const NameRef& name, const THensuFmt& frame) const;
+  bool EvaluateIndices(const NameRef& name, EvalContext& context, Indices& indices);
+  Value ReadHash(TUZHash& table, const NameRef& name, const Indices& indices, EvalContext& context,
+                 bool silent, bool global);
+  bool DeclareArray(THensuFmt& frame, std::u16string_view name, const std::vector<int64_t>& bounds);
+  std::u16string DeclareGlobal(std::u16string_view item, bool inModuleBody, bool isModuleDim,
+                               EvalContext& context);
+
+  THensuFmt globals_;
+  mutable std::recursive_mutex globalLock_;
+  std::atomic<uint32_t> generation_{1};
+  std::vector<bool> globalPrivate_;
+  std::vector<bool> globalHashPrivate_;
+  TUHashedStrList constantNames_;
+  std::vector<Value> constantValues_;
+  TUHashedStrList textblockNames_;
+  std::vector<std::u16string> textblockTexts_;
+  TUHashedStrList dllNames_;
+  TUHashedStrList modules_;
+};
+
+}  // namespace orba::lang
