@@ -181,6 +181,7 @@ void DefinitionsPass::HandleModule(size_t index, std::u16string& s, std::u16stri
   if (!definitions_.modules.Add(std::u16string(name), number))
     return fail(Msg(u"多重定義です", u"It is multiplex definition"));
   module_ = std::u16string(name);
+  target_.DefineModule(module_, number);
   s.clear();
 }
 

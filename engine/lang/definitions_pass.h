@@ -26,6 +26,8 @@ class DeclarationTarget {
   virtual std::u16string DefinePublic(std::u16string_view item, bool inModuleBody, bool isModuleDim) = 0;
   // A comma-separated list of global hash tables ("NAME [= options]").
   virtual std::u16string DefineGlobalHashTables(std::u16string_view list, bool isModuleDim) = 0;
+  // A MODULE or CLASS header was accepted with the loader's number.
+  virtual void DefineModule(std::u16string_view name, int number) {}
   // OPTION LOGPATH: the log file path the text names; false when it does
   // not resolve.
   virtual bool ResolveLogPath(std::u16string_view text, std::u16string& path) = 0;
@@ -41,6 +43,8 @@ class DefinitionsPass {
   // Handles the statement just appended at `index`.
   void OnStatement(size_t index);
   bool InTextblock() const { return inTextblock_; }
+  // A single-line IF of the current FUNCTION uses RESULT.
+  void NoteResult() { functionHasResult_ = true; }
   // After the last statement: reports a MODULE or TEXTBLOCK left open.
   // Returns true when block matching may run.
   bool Finish();

@@ -1,16 +1,22 @@
-// A run-time error of the language, raised inside the core and caught by the
-// statement executor, which hands it to the one error path (TRY handlers,
-// TRY_ERRMSG / TRY_ERRLINE, the shown message with its location). Nothing
-// outside the engine sees this exception.
+// A run-time error of the language, raised inside the core and carried up
+// the C++ stack to the statement that handles it: a TRY block of the script
+// (EXCEPT takes it, FINALLY runs and passes it on), or the body of the
+// outermost function, where the error path shows it and stops the run.
+// Nothing outside the engine sees this exception.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 
 namespace orba::lang {
 
 struct ScriptError {
-  std::u16string message;  // already in the message language
+  std::u16string message;   // already in the message language
+  std::u16string location;  // "<file>: at line <n>: <source>", set where it arose
+  bool located = false;
+  // The frame (THensuFmt::Serial) that last recorded it as its TRY_ERRMSG.
+  uint64_t recordedFrame = 0;
   explicit ScriptError(std::u16string text) : message(std::move(text)) {}
 };
 
