@@ -26,9 +26,9 @@ std::string Hex(std::string_view bytes) {
   return out;
 }
 
-void SkipUnlessCodePage1252() {
-  if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "these cases spell out code page 1252 bytes";
-}
+// Cases that spell out bytes of code page 1252 run on systems that use it.
+#define SKIP_UNLESS_CODE_PAGE_1252() \
+  if (platform::AnsiCodePage() != 1252) GTEST_SKIP() << "these cases spell out code page 1252 bytes"
 
 struct ReadCase {
   std::string bytes;
@@ -69,7 +69,7 @@ TEST(ReadTextFile, DetectsEncodingsAndSplitsLines) {
 }
 
 TEST(ReadTextFile, FallsBackToTheAnsiCodePage) {
-  SkipUnlessCodePage1252();
+  SKIP_UNLESS_CODE_PAGE_1252();
   const ReadCase cases[] = {
       {"caf\xE9", kEncodingAnsi, {u"café"}},
       {"\xE6\x97", kEncodingAnsi, {u"æ—"}},                     // invalid UTF-8
@@ -136,7 +136,6 @@ TEST(EncodeText, WritesEachEncoding) {
       {{}, kEncodingUtf8Bom, true, "\xEF\xBB\xBF"},
       {{}, kEncodingAnsi, false, ""},
       {{u"ascii"}, kEncodingAnsi, false, "ascii\r\n"},
-      {{u"ascii", u"日本"}, kEncodingAnsi, false, "ascii\r\n\xE6\x97\xA5\xE6\x9C\xAC\r\n"},  // not in the code page
       {{u"😀"}, 99, false, "\xF0\x9F\x98\x80\r\n"},  // unknown code: as 4
   };
   for (const auto& c : cases)
@@ -144,9 +143,9 @@ TEST(EncodeText, WritesEachEncoding) {
 }
 
 TEST(EncodeText, AnsiCodesUseTheCodePage) {
-  SkipUnlessCodePage1252();
+  SKIP_UNLESS_CODE_PAGE_1252();
   EXPECT_EQ(EncodeText({u"café €"}, kEncodingAnsi), "caf\xE9 \x80\r\n");
-  EXPECT_EQ(EncodeText({u"café 日本"}, kEncodingAnsi), "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\n");
+  EXPECT_EQ(EncodeText({u"café 日本"}, kEncodingAnsi), "caf\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC\r\n");  // not in the code page: UTF-8
   EXPECT_EQ(EncodeText({u"café 日本"}, kEncodingAnsiForced), "caf\xE9 ??\r\n");
   EXPECT_EQ(EncodeText({u"\u0081\u008D"}, kEncodingAnsi), "\x81\x8D\r\n");  // unassigned bytes survive
 }
@@ -159,7 +158,7 @@ TEST(WriteTextFile, RoundTripsThroughReadTextFile) {
   };
   const Case cases[] = {
       {{u"only ascii", u""}, kEncodingAnsi, kEncodingAnsi},
-      {{u"日本語", u"x"}, kEncodingAnsi, kEncodingUtf8},
+      {{u"한국어", u"x"}, kEncodingAnsi, kEncodingUtf8},  // in no ANSI code page of ours
       {{u"日本語"}, kEncodingUtf8, kEncodingUtf8},
       {{u"ascii"}, kEncodingUtf8, kEncodingAnsi},  // UTF-8 of ASCII reads as ANSI
       {{u"日本語", u"😀"}, kEncodingUtf8Bom, kEncodingUtf8Bom},
