@@ -134,6 +134,12 @@ std::u16string OwnWindowTitle(AutomationState& state, int threadNumber, WindowHa
   return IsWindow(H(window)) ? WindowTextOf(window, 300) : std::u16string();
 }
 
+bool WindowAnswers(WindowHandle window, int timeoutMs) {
+  DWORD_PTR answer = 0;
+  return window && SendMessageTimeoutW(H(window), WM_NULL, 0, 0, SMTO_ABORTIFHUNG, static_cast<UINT>(timeoutMs),
+                                       &answer) != 0;
+}
+
 bool WaitResponsive(AutomationState& state, WindowHandle window) {
   AutomationHost& host = state.host();
   host.ProcessMessages();

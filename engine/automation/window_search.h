@@ -41,6 +41,11 @@ std::u16string OwnWindowTitle(AutomationState& state, int threadNumber, WindowHa
 // did not. The engine's own windows and the balloons are not asked.
 bool WaitResponsive(AutomationState& state, WindowHandle window);
 
+// True when the window answers the null message within `timeoutMs` (at
+// once false for a window the system already considers hung). Calls that
+// would wait for a window that does not answer use their asynchronous form.
+bool WindowAnswers(WindowHandle window, int timeoutMs);
+
 // True for the main balloon window and every thread's balloon window.
 bool IsBalloonWindow(AutomationHost& host, WindowHandle window);
 

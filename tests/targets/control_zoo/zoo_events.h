@@ -3,6 +3,8 @@
 // mouse messages each control receives.
 //
 // Log lines (fields are key=value, texts quoted as zoo::Quote does):
+//   START pid=<n> cwd=".."                                (first line)
+//   QUIT code=<n>                                         (last line)
 //   READY win=<name> hwnd=0x.. pid=<n>
 //   WINDOW win=<name> msg=WM_SIZE type=SIZE_RESTORED|SIZE_MINIMIZED|SIZE_MAXIMIZED w=<n> h=<n>
 //   WINDOW win=<name> msg=WM_MOVE x=<n> y=<n>             (client origin, screen)

@@ -47,7 +47,9 @@ int WINAPI WinMain(HINSTANCE hInstance, HINSTANCE, LPSTR, int) {
   options = zoo::ParseOptions(argc, argv);
   LocalFree(argv);
   zoo::OpenLog(options.logPath);
-  zoo::LogLine(L"START pid=" + zoo::Num(GetCurrentProcessId()));
+  wchar_t folder[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, folder);
+  zoo::LogLine(L"START pid=" + zoo::Num(GetCurrentProcessId()) + L" cwd=" + zoo::Quote(folder));
 
   INITCOMMONCONTROLSEX icc{sizeof(INITCOMMONCONTROLSEX),
                            ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES |

@@ -84,7 +84,11 @@ TEST_F(GetIdTest, SpecialTitles) {
   SetForegroundWindow(reinterpret_cast<HWND>(main));
   ASSERT_TRUE(SetCursorPos(r.left + 5, r.top + 5));
   EXPECT_TRUE(testing::WaitUntil([&] { return WindowFromPoint(POINT{r.left + 5, r.top + 5}) == push; }));
-  EXPECT_EQ(HandleOf(Find(u"__GET_FROMPOINT_OBJ__")), reinterpret_cast<WindowHandle>(push));
+  const WindowHandle under = HandleOf(Find(u"__GET_FROMPOINT_OBJ__"));
+  wchar_t cls[100] = {}, text[100] = {};
+  GetClassNameW(reinterpret_cast<HWND>(under), cls, 100);
+  GetWindowTextW(reinterpret_cast<HWND>(under), text, 100);
+  EXPECT_EQ(under, reinterpret_cast<WindowHandle>(push)) << Utf16ToUtf8(testing::U16W(cls)) << " / " << Utf16ToUtf8(testing::U16W(text));
   EXPECT_EQ(HandleOf(Find(u"__GET_FROMPOINT_WIN__")), main);
 }
 

@@ -186,6 +186,37 @@ class Zoo {
   ProcessGuard guard_;
 };
 
+// A top-level window on a thread of the test process, for what Wine does
+// not do across processes (the top-most band). Closed and joined when it
+// goes out of scope.
+class HostedWindow {
+ public:
+  explicit HostedWindow(const wchar_t* title) {
+    thread_ = std::thread([this, title] {
+      HWND w = CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+      window_.store(reinterpret_cast<uintptr_t>(w));
+      MSG msg;
+      while (w && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        if (msg.message == WM_APP) DestroyWindow(w);
+        if (msg.message == WM_APP) break;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+    });
+    WaitUntil([this] { return window_.load() != 0; });
+  }
+  ~HostedWindow() {
+    PostMessageW(reinterpret_cast<HWND>(window_.load()), WM_APP, 0, 0);
+    thread_.join();
+  }
+  uintptr_t window() const { return window_.load(); }
+
+ private:
+  std::atomic<uintptr_t> window_{0};
+  std::thread thread_;
+};
+
 // A host with the real clock and no windows of its own, whose own-window
 // answers and stop flag a test can set.
 class TestHost : public automation::AutomationHost {
@@ -207,6 +238,15 @@ class TestHost : public automation::AutomationHost {
   }
   bool StopRequested() override { return stop; }
   void RequestExit() override { ++exitRequests; }
+
+  // ACW's waits: what was asked, and the time since the last built-in.
+  std::vector<int> scriptSleeps;
+  uint64_t sinceLastBuiltin = UINT64_MAX;
+  void ScriptSleep(int ms) override {
+    scriptSleeps.push_back(ms);
+    AutomationHost::ScriptSleep(ms);
+  }
+  uint64_t MsSinceLastBuiltin() override { return sinceLastBuiltin; }
 };
 
 }  // namespace orba::testing
