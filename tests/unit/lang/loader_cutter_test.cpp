@@ -157,13 +157,15 @@ TEST_F(LoaderCutter, StatementsCutFromTheClosingLineMustCloseTheBlock) {
 
 TEST_F(LoaderCutter, WholeLinesAndParts) {
   const auto rows = Cut({"PROCEDURE __MAIN__()", "DEF_DLL F(int; int): int: x.dll", "A = F(1;2) ; ; B = \"x;y\";",
-                         "FEND"});
+                         "X = \"open; Y = F(A).B", "FEND"});
   const std::vector<Row> expected = {
       {"PROCEDURE __MAIN__()", "0,PROCEDURE __MAIN__()", "0,0"},
       {"DEF_DLL F(int; int): int: x.dll", "1,DEF_DLL F(int; int): int: x.dll", "0,1"},
       {"A = F(1;2)", "2,A = F(1;2)", "0,2"},
       {"B = \"x;y\"", "2,B = \"x;y\"", "0,2"},
-      {"FEND", "2,FEND", ""},
+      // An unterminated string runs to the end of its line.
+      {"X = \"open; Y = F(A).B", "3,X = \"open; Y = F(A).B", "0,3"},
+      {"FEND", "3,FEND", ""},
   };
   EXPECT_EQ(rows, expected);
 }
