@@ -18,6 +18,8 @@ class ExpressionCache {
  public:
   static constexpr size_t kPerStatement = 6;
 
+  // The reference stays valid until the next Get or Clear; copy the
+  // CompiledExpression (cheap) to keep it longer.
   const CompiledExpression& Get(int statementIndex, std::u16string_view text) {
     if (statementIndex < 0) {
       scratch_ = CompileExpression(text);

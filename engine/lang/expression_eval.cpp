@@ -297,7 +297,7 @@ EvalOutcome Evaluate(const CompiledExpression& expression, EvalContext& context,
   const int position = frame.statementOffset;
   const uint32_t reported = frame.reportedErrors;
   const ExpressionProgram* program = expression.Program();
-  if (!program) return Finish(Value(), true, true, position, reported, context);
+  if (!program) return EvalOutcome{Value(), false};  // nothing compiled: like an empty text
   Evaluator evaluator(*program, context, allowShortCircuit);
   Value out;
   evaluator.Eval(program->root, out);
@@ -310,21 +310,13 @@ EvalOutcome EvaluateExpression(std::u16string_view text, EvalContext& context, b
 
 // ---- Assignments ---------------------------------------------------------------
 
-CompiledAssignment CompileAssignment(std::u16string_view target, std::u16string_view source) {
-  return CompiledAssignment{CompilePlace(target), CompileExpression(source)};
-}
-
 namespace {
 
-// "S = S + a + b ..." with S a local variable holding a text and every other
-// operand a string literal or a plain name: the other operands are read
-// first (they have no side effects, and S cannot fail to read), then the
-// text is moved out of S, extended in place and moved back. Returns false
-// when the statement does not have this form (nothing has happened then).
-bool TryAppendInPlace(const CompiledAssignment& assignment, EvalContext& context, bool& failed) {
+bool HasAppendForm(const CompiledAssignment& assignment) {
   const ExpressionProgram* program = assignment.source.Program();
+  if (!program || !assignment.target.IsCompiled()) return false;
   const NameRef& target = assignment.target.Name();
-  if (!program || target.hasIndices || target.hasDot) return false;
+  if (target.hasIndices || target.hasDot) return false;
   const Node& root = program->root;
   if (root.kind != NodeKind::SumChain || root.children.size() < 2) return false;
   const Node& first = root.children[0];
@@ -342,6 +334,29 @@ bool TryAppendInPlace(const CompiledAssignment& assignment, EvalContext& context
       return false;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+CompiledAssignment CompileAssignment(std::u16string_view target, std::u16string_view source) {
+  CompiledAssignment assignment{CompilePlace(target), CompileExpression(source)};
+  assignment.appendForm = HasAppendForm(assignment);
+  return assignment;
+}
+
+namespace {
+
+// "S = S + a + b ..." with S a local variable holding a text and every other
+// operand a string literal or a plain name: the other operands are read
+// first (they have no side effects, and S cannot fail to read), then the
+// text is moved out of S, extended in place and moved back. Returns false
+// when the statement does not have this form (nothing has happened then).
+bool TryAppendInPlace(const CompiledAssignment& assignment, EvalContext& context, bool& failed) {
+  if (!assignment.appendForm) return false;
+  const ExpressionProgram* program = assignment.source.Program();
+  const NameRef& target = assignment.target.Name();
+  const Node& root = program->root;
   if (context.hooks.CheckMode() || context.hooks.IsStopping()) return false;
   THensuFmt& frame = context.frame;
   {
@@ -406,8 +421,7 @@ bool ExecuteAssignment(const CompiledAssignment& assignment, EvalContext& contex
   if (TryAppendInPlace(assignment, context, failed)) return !failed;
   EvalOutcome outcome = Evaluate(assignment.source, context, false);
   if (outcome.failed) return false;
-  context.store.PutValue(assignment.target.Name(), std::move(outcome.value), context);
-  return true;
+  return context.store.PutValue(assignment.target.Name(), std::move(outcome.value), context);
 }
 
 }  // namespace orba::lang

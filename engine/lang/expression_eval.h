@@ -55,11 +55,15 @@ std::u16string ExpressionTooDeepMessage();
 struct CompiledAssignment {
   CompiledPlace target;
   CompiledExpression source;
+  // "S = S + ..." whose other operands are string literals and plain
+  // names: may extend S's text in place (set by CompileAssignment).
+  bool appendForm = false;
 };
 CompiledAssignment CompileAssignment(std::u16string_view target, std::u16string_view source);
 // Evaluates the source; when that does not fail, stores the value under the
-// target (VariableStore::PutValue). Returns false when the evaluation
-// failed. "S = S + ..." on a local text variable appends in place.
+// target (VariableStore::PutValue). Returns false when nothing was stored
+// (the evaluation failed, or the store refused). "S = S + ..." on a local
+// text variable appends in place.
 bool ExecuteAssignment(const CompiledAssignment& assignment, EvalContext& context);
 
 }  // namespace orba::lang

@@ -178,6 +178,15 @@ bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag) {
 // ---- Arithmetic and logic ------------------------------------------------------------
 
 bool ApplyArithmetic(ArithmeticOperator op, Value& left, const Value& right, bool checkMode) {
+  if (left.IsDouble() && right.IsDouble() && op != ArithmeticOperator::Modulo) {
+    const double a = left.DoubleValue();
+    const double b = right.DoubleValue();
+    switch (op) {
+      case ArithmeticOperator::Subtract: left = Value::Number(a - b); return true;
+      case ArithmeticOperator::Multiply: left = Value::Number(a * b); return true;
+      default: left = Value::Number(b == 0 ? 0.0 : a / b); return true;
+    }
+  }
   const auto a = ToDouble(left);
   const auto b = ToDouble(right);
   if (!a || !b) return false;
@@ -300,9 +309,13 @@ std::optional<bool> CompareValues(CompareOperator op, const Value& left, bool le
     // they stand.
     const std::u16string& x = a.StringText();
     const std::u16string& y = b.StringText();
-    if ((options.sameStr || (IsUpperCaseText(x) && IsUpperCaseText(y))) &&
-        x.find(u"<#") == std::u16string::npos && y.find(u"<#") == std::u16string::npos) {
-      const int order = (x.empty() || y.empty()) ? CompareTextsOrdinal(x, y) : CompareTextsLocale(x, y);
+    const auto freeOfEscapes = [](const Value& v) {
+      return v.StringKnownFreeOfEscapes() || v.StringText().find(u"<#") == std::u16string::npos;
+    };
+    if (freeOfEscapes(a) && freeOfEscapes(b)) {
+      int order;
+      if (!options.sameStr) order = CompareTextsUpper(x, y);  // the upper-case forms, unit by unit
+      else order = (x.empty() || y.empty()) ? CompareTextsOrdinal(x, y) : CompareTextsLocale(x, y);
       return Holds(op, order);
     }
   }

@@ -253,6 +253,19 @@ class Tokenizer {
     }
     Token token;
     token.type = TokenType::Word;
+    const std::u16string_view first = text_.substr(start, j - start);
+    Op keyword = Op::None;
+    if (first == u"AND") keyword = Op::And;
+    else if (first == u"OR") keyword = Op::Or;
+    else if (first == u"XOR") keyword = Op::Xor;
+    else if (first == u"MOD") keyword = Op::Mod;
+    if (keyword != Op::None) {
+      pos_ = j;
+      token.type = TokenType::Op;
+      token.op = keyword;
+      token.text = std::u16string(first);
+      return token;
+    }
     if (j < text_.size() && text_[j] == u'(') {
       // Cut again, now also outside parentheses: a call keeps its list.
       size_t k = start;
@@ -296,12 +309,8 @@ class Tokenizer {
       return token;
     }
     pos_ = j;
-    token.text = std::u16string(text_.substr(start, j - start));
-    if (token.text == u"AND") { token.type = TokenType::Op; token.op = Op::And; }
-    else if (token.text == u"OR") { token.type = TokenType::Op; token.op = Op::Or; }
-    else if (token.text == u"XOR") { token.type = TokenType::Op; token.op = Op::Xor; }
-    else if (token.text == u"MOD") { token.type = TokenType::Op; token.op = Op::Mod; }
-    else token.dotted = HasTopLevelDot(token.text);
+    token.text = std::u16string(first);
+    token.dotted = HasTopLevelDot(token.text);
     return token;
   }
 
@@ -603,6 +612,8 @@ class Parser {
       case TokenType::String:
         node.kind = NodeKind::Literal;
         node.ref = AddLiteral(Value::String(t.text));
+        // Results are searched for escapes; a literal without "<#" needs no search.
+        if (t.text.find(u"<#") == std::u16string::npos) program_.literals.back().MarkStringFreeOfEscapes();
         return node;
       default: {
         node.kind = t.dotted ? NodeKind::Member : NodeKind::Name;

@@ -195,7 +195,7 @@ std::u16string NumberToText(double value, int digits) {
   return std::u16string(ascii.begin(), ascii.end());
 }
 
-double RoundTo15Digits(double value) {
+double RoundTo15DigitsByText(double value) {
   if (!std::isfinite(value) || value == 0) return value;
   char buffer[64];
   const auto written =
@@ -203,6 +203,60 @@ double RoundTo15Digits(double value) {
   double result = value;
   std::from_chars(buffer, written.ptr, result);
   return result;
+}
+
+namespace {
+
+// a × b as an unevaluated sum hi + lo, exactly (Dekker's product; plain
+// double arithmetic, so no fused multiply-add is needed).
+void ExactProduct(double a, double b, double& hi, double& lo) {
+  constexpr double kSplit = 134217729.0;  // 2^27 + 1
+  const double ca = kSplit * a;
+  const double ah = ca - (ca - a);
+  const double al = a - ah;
+  const double cb = kSplit * b;
+  const double bh = cb - (cb - b);
+  const double bl = b - bh;
+  hi = a * b;
+  lo = ((ah * bh - hi) + ah * bl + al * bh) + al * bl;
+}
+
+constexpr double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+}  // namespace
+
+double RoundTo15Digits(double value) {
+  if (!std::isfinite(value) || value == 0) return value;
+  const double magnitude = std::fabs(value);
+  if (magnitude < 1e-7 || magnitude >= 1e15) return RoundTo15DigitsByText(value);
+  // Scale so that the 15 significant digits are the integer part, round
+  // that exactly (halves to even, as the text conversion rounds), scale
+  // back with one correctly rounded division: the same double the 15-digit
+  // text reads back as.
+  int k = 14 - static_cast<int>(std::floor(std::log10(magnitude)));
+  double hi = 0;
+  double lo = 0;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (k < 0 || k > 22) return RoundTo15DigitsByText(value);
+    ExactProduct(magnitude, kPowersOfTen[k], hi, lo);
+    if (hi >= 1e15) --k;
+    else if (hi < 1e14) ++k;
+    else break;
+  }
+  if (hi < 1e14 || hi >= 1e15 || k < 0 || k > 22) return RoundTo15DigitsByText(value);
+  const double whole = std::floor(hi);
+  const double fraction = hi - whole;  // exact; the true fraction is fraction + lo
+  double rounded = whole;
+  if (fraction > 0.5) rounded = whole + 1;
+  else if (fraction == 0.5) {
+    if (lo > 0 || (lo == 0 && std::fmod(whole, 2.0) != 0)) rounded = whole + 1;
+  } else if (fraction == 0 && lo < 0) {
+    rounded = whole;  // just below a whole number: still nearest to it
+  }
+  const double result = rounded / kPowersOfTen[k];
+  return value < 0 ? -result : result;
 }
 
 std::optional<int64_t> RoundToInt64(double value) {

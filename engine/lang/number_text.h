@@ -46,6 +46,9 @@ std::string NumberToAscii(double value, int digits = 15);
 // The value read back from its text with 15 significant digits, so that
 // 0.1 + 0.2 becomes 0.3. Infinities and NaN are returned unchanged.
 double RoundTo15Digits(double value);
+// The same by way of the text itself (the definition RoundTo15Digits is
+// measured against; slower).
+double RoundTo15DigitsByText(double value);
 
 // Rounds to the nearest 64-bit integer, halves to the even neighbour; fails
 // outside the 64-bit range and for NaN.

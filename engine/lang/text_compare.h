@@ -29,6 +29,9 @@ bool IsUpperCaseText(std::u16string_view text);
 
 // <0, 0, >0 by code unit.
 int CompareTextsOrdinal(std::u16string_view a, std::u16string_view b);
+// <0, 0, >0 comparing the upper-case forms by code unit (what comparing
+// two upper-cased texts gives, by either order above), without copying.
+int CompareTextsUpper(std::u16string_view a, std::u16string_view b);
 // <0, 0, >0 by the portable locale order described above (case-sensitive:
 // returns 0 only for equal texts).
 int CompareTextsLocale(std::u16string_view a, std::u16string_view b);

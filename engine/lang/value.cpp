@@ -123,32 +123,6 @@ bool IntegerFits(uint16_t type, int64_t v) {
 
 // ---- Value: life cycle -------------------------------------------------------
 
-Value::Value(const Value& other) noexcept : type_(other.type_), heap_(other.heap_), u_(other.u_) {
-  if (heap_) AddRefHeap();
-}
-
-Value::Value(Value&& other) noexcept : type_(other.type_), heap_(other.heap_), u_(other.u_) {
-  other.type_ = vt::kEmpty;
-  other.heap_ = 0;
-  other.u_.i8 = 0;
-}
-
-Value& Value::operator=(const Value& other) noexcept {
-  if (this != &other) {
-    Value copy(other);
-    Swap(copy);
-  }
-  return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept {
-  if (this != &other) {
-    Value taken(std::move(other));
-    Swap(taken);
-  }
-  return *this;
-}
-
 void Value::Swap(Value& other) noexcept {
   std::swap(type_, other.type_);
   std::swap(heap_, other.heap_);

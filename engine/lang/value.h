@@ -91,10 +91,40 @@ struct ArrayRep;
 class Value {
  public:
   Value() noexcept : type_(vt::kEmpty), heap_(0) { u_.i8 = 0; }
-  Value(const Value& other) noexcept;
-  Value(Value&& other) noexcept;
-  Value& operator=(const Value& other) noexcept;
-  Value& operator=(Value&& other) noexcept;
+  Value(const Value& other) noexcept : type_(other.type_), heap_(other.heap_), u_(other.u_) {
+    if (heap_) AddRefHeap();
+  }
+  Value(Value&& other) noexcept : type_(other.type_), heap_(other.heap_), u_(other.u_) {
+    other.type_ = vt::kEmpty;
+    other.heap_ = 0;
+  }
+  // Both assignments take the other value's content before letting go of
+  // their own, so that assigning a value held inside this one (an element
+  // of its array) is safe.
+  Value& operator=(const Value& other) noexcept {
+    const uint16_t type = other.type_;
+    const uint8_t heap = other.heap_;
+    const Payload payload = other.u_;
+    if (heap) other.AddRefHeap();
+    if (heap_) ReleaseHeap();
+    type_ = type;
+    heap_ = heap;
+    u_ = payload;
+    return *this;
+  }
+  Value& operator=(Value&& other) noexcept {
+    if (this == &other) return *this;
+    const uint16_t type = other.type_;
+    const uint8_t heap = other.heap_;
+    const Payload payload = other.u_;
+    other.type_ = vt::kEmpty;
+    other.heap_ = 0;
+    if (heap_) ReleaseHeap();
+    type_ = type;
+    heap_ = heap;
+    u_ = payload;
+    return *this;
+  }
   ~Value() { if (heap_) ReleaseHeap(); }
 
   // ---- Construction ------------------------------------------------------
@@ -182,16 +212,18 @@ class Value {
   void ReleaseHeap() noexcept;
   void AddRefHeap() const noexcept;
 
-  uint16_t type_;
-  uint8_t heap_;  // the payload is a counted pointer
-  union {
+  union Payload {
     double r8;
     int64_t i8;
     uint64_t u8;
     detail::StringRep* str;
     detail::ArrayRep* arr;
     ComObject* obj;
-  } u_;
+  };
+
+  uint16_t type_;
+  uint8_t heap_;  // the payload is a counted pointer
+  Payload u_;
 };
 
 // ---- Conversions -----------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -97,7 +98,9 @@ Located Locate(SlotT& slot, std::span<const Value> indices, ValueT** element, bo
   for (size_t k = 0; k < given; ++k) {
     const auto number = IndexToInteger(indices[k]);
     if (!number) {
-      result.access = Access::NotAnIndex;
+      // A number beyond the 64-bit range is far outside any array.
+      const auto huge = ToDouble(indices[k]);
+      result.access = huge && !std::isnan(*huge) && !indices[k].IsEmpty() ? Access::Exceeded : Access::NotAnIndex;
       result.badIndex = ValueToText(indices[k]);
       return result;
     }
@@ -529,17 +532,30 @@ Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool si
   RuntimeHooks& hooks = context.hooks;
   if (hooks.IsStopping()) return Value::Int32(0);
   THensuFmt& frame = context.frame;
+  if (!name.hasIndices) {
+    // The common case first: a local scalar.
+    const int local = FindLocal(name, frame);
+    if (local >= 0) {
+      const VariableSlot& slot = frame.Slot(local);
+      if (slot.bounds.empty() && slot.values.size() == 1) return slot.values[0];
+    }
+  }
   try {
     if (!name.indexError.empty()) {
       frame.errorFlag = true;
       if (!silent) Report(context, name.indexError);
       return Value();
     }
-    Indices indices;
-    if (name.hasIndices && !EvaluateIndices(name, context, indices)) {
-      frame.errorFlag = true;
-      return Value();
+    // Index values are only made for a name that has indices.
+    std::optional<Indices> evaluated;
+    if (name.hasIndices) {
+      evaluated.emplace();
+      if (!EvaluateIndices(name, context, *evaluated)) {
+        frame.errorFlag = true;
+        return Value();
+      }
     }
+    const std::span<const Value> indexValues = evaluated ? evaluated->View() : std::span<const Value>();
     auto finish = [&](ReadResult result) -> Value {
       if (!result.error.empty()) {
         frame.errorFlag = true;
@@ -556,7 +572,7 @@ Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool si
         const VariableSlot& slot = frame.Slot(local);
         if (slot.bounds.empty() && slot.values.size() == 1) return slot.values[0];
       }
-      return finish(ReadSlot(frame.Slot(local), name, indices.View()));
+      return finish(ReadSlot(frame.Slot(local), name, indexValues));
     }
     // 2. TRUE and FALSE
     if (name.fixed == FixedName::True) return Value::Boolean(true);
@@ -566,7 +582,7 @@ Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool si
       std::unique_lock<std::recursive_mutex> lock(globalLock_);
       const int global = FindGlobal(name, frame);
       if (global >= 0) {
-        ReadResult result = ReadSlot(globals_.Slot(global), name, indices.View());
+        ReadResult result = ReadSlot(globals_.Slot(global), name, indexValues);
         lock.unlock();
         return finish(std::move(result));
       }
@@ -574,14 +590,14 @@ Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool si
     // 4. hash tables, with indices
     if (name.hasIndices) {
       const int table = FindHash(name, frame);
-      if (table >= 0) return ReadHash(frame.HashTable(table), name, indices, context, silent, false);
+      if (table >= 0) return ReadHash(frame.HashTable(table), name, *evaluated, context, silent, false);
       int globalTable;
       {
         std::lock_guard<std::recursive_mutex> lock(globalLock_);
         globalTable = ModuleQualified(name.name, frame, GlobalTable::HashTables);
       }
       if (globalTable >= 0)
-        return ReadHash(globals_.HashTable(globalTable), name, indices, context, silent, true);
+        return ReadHash(globals_.HashTable(globalTable), name, *evaluated, context, silent, true);
     }
     // 5. the special variables of the built-ins
     if (!name.hasIndices) {
@@ -620,13 +636,13 @@ Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool si
     if (textblock >= 0) {
       Value text = Value::String(textblockTexts_[static_cast<size_t>(textblock)]);
       if (!name.hasIndices) return text;
-      return finish(ReadIndexedValue(text, name, indices.View()));
+      return finish(ReadIndexedValue(text, name, indexValues));
     }
     const int constant = ModuleQualified(name.name, frame, GlobalTable::Constants);
     if (constant >= 0) {
       const Value& value = constantValues_[static_cast<size_t>(constant)];
       if (!name.hasIndices) return value;
-      return finish(ReadIndexedValue(value, name, indices.View()));
+      return finish(ReadIndexedValue(value, name, indexValues));
     }
     // 12. not defined
     frame.errorFlag = true;
@@ -690,15 +706,29 @@ bool VariableStore::PutValue(const NameRef& name, Value value, EvalContext& cont
     if (!message.empty() && !options.silent) Report(context, message);
     return false;
   };
+  if (!name.hasIndices && !options.initialiser) {
+    const int local = FindLocal(name, frame);
+    if (local >= 0) {
+      VariableSlot& slot = frame.Slot(local);
+      if (slot.bounds.empty() && slot.values.size() == 1) {
+        slot.values[0] = std::move(value);
+        return true;
+      }
+    }
+  }
   try {
     if (!name.indexError.empty()) return fail(name.indexError);
-    Indices indices;
-    if (name.hasIndices && !EvaluateIndices(name, context, indices)) return fail({});
+    std::optional<Indices> evaluated;
+    if (name.hasIndices) {
+      evaluated.emplace();
+      if (!EvaluateIndices(name, context, *evaluated)) return fail({});
+    }
+    const std::span<const Value> indexValues = evaluated ? evaluated->View() : std::span<const Value>();
 
     // 1. a variable of the current frame
     const int local = FindLocal(name, frame);
     if (local >= 0) {
-      const std::u16string error = WriteSlot(frame.Slot(local), name, indices.View(), value, options.initialiser);
+      const std::u16string error = WriteSlot(frame.Slot(local), name, indexValues, value, options.initialiser);
       return error.empty() ? true : fail(error);
     }
     // 2. a global variable
@@ -707,7 +737,7 @@ bool VariableStore::PutValue(const NameRef& name, Value value, EvalContext& cont
       const int global = FindGlobal(name, frame);
       if (global >= 0) {
         const std::u16string error =
-            WriteSlot(globals_.Slot(global), name, indices.View(), value, options.initialiser);
+            WriteSlot(globals_.Slot(global), name, indexValues, value, options.initialiser);
         lock.unlock();
         return error.empty() ? true : fail(error);
       }
@@ -720,12 +750,12 @@ bool VariableStore::PutValue(const NameRef& name, Value value, EvalContext& cont
       globalTable = ModuleQualified(name.name, frame, GlobalTable::HashTables);
     }
     if (table >= 0 || globalTable >= 0) {
-      if (name.hasIndices && indices.count != 1) return fail(InvalidHashWriteMessage(name.name));
+      if (name.hasIndices && indexValues.size() != 1) return fail(InvalidHashWriteMessage(name.name));
       if (name.hasIndices || IsHashRemoveAll(value)) {
         std::unique_lock<std::recursive_mutex> lock(globalLock_, std::defer_lock);
         if (table < 0) lock.lock();
         TUZHash& hash = table >= 0 ? frame.HashTable(table) : globals_.HashTable(globalTable);
-        if (name.hasIndices) hash.Put(ValueToText(indices.values[0]), std::move(value));
+        if (name.hasIndices) hash.Put(ValueToText(indexValues[0]), std::move(value));
         else hash.Clear();
         return true;
       }

@@ -120,7 +120,12 @@ class MessageLanguage {
 
 class ExpressionTest : public ::testing::Test {
  protected:
-  ExpressionTest() : language_(false), context_{store, hooks, frame} {}
+  ExpressionTest() : language_(false), context_{store, hooks, frame} {
+    // The hash-table constants, as the built-in constant table provides them.
+    hooks.numericNames = {{u"HASH_KEY", -101},     {u"HASH_VAL", -102},    {u"HASH_EXISTS", -103},
+                          {u"HASH_REMOVE", -104},  {u"HASH_REMOVEALL", -109}, {u"HASH_CASECARE", 4096},
+                          {u"HASH_SORT", 8192}};
+  }
 
   EvalOutcome Eval(std::string_view text, bool allowShortCircuit = false) {
     return Evaluate(CompileExpression(U16(text)), context_, allowShortCircuit);
