@@ -1,28 +1,107 @@
 // orba / ORBA.exe: runs an ORBA script from the command line.
-#include <cstdio>
-#include <cstring>
+//
+//   orba SCRIPT.OBX [ARGS...]    the arguments become PARAM_STR
+//
+// PRINT lines go to standard output as UTF-8. An error that ends the run
+// goes to standard error with its location; the exit code is 0 for a normal
+// end, 1 after an error, 2 when the script cannot be loaded or fails its
+// checks, and the number given to EXITEXIT.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "engine/builtins/builtin_registry.h"
+#include "engine/builtins/families.h"
+#include "engine/common/message_language.h"
+#include "engine/common/paths.h"
+#include "engine/common/startup.h"
+#include "engine/common/string_helpers.h"
+#include "engine/common/utf.h"
+#include "engine/lang/engine.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/process.h"
 
 namespace {
 
 constexpr const char* kVersion = "0.1.0";
+// Deep recursion in scripts runs on native stack.
+constexpr size_t kScriptStackBytes = size_t{1} << 30;
+
+#ifdef _WIN32
+constexpr const char* kNewline = "\r\n";
+#else
+constexpr const char* kNewline = "\n";
+#endif
+
+std::string Lines(const std::u16string& text) {
+  // Messages separate their parts with CR; the console wants line breaks.
+  std::string out = orba::Utf16ToUtf8(orba::ReplaceAll(orba::ReplaceAll(text, u"\r\n", u"\r"), u"\r", u"\n"));
+  std::string converted;
+  for (char c : out) {
+    if (c == '\n') converted += kNewline;
+    else converted += c;
+  }
+  return converted;
+}
+
+class ConsoleHost : public orba::lang::EngineHost {
+ public:
+  void PrintLine(const std::u16string& text) override {
+    orba::platform::WriteStdout(orba::Utf16ToUtf8(text) + kNewline);
+  }
+  void ShowError(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
+  void ShowNotice(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
+};
+
+std::atomic<orba::lang::TUScript*> g_engine{nullptr};
+
+void OnInterrupt() {
+  if (auto* engine = g_engine.load()) engine->RequestStop();
+}
 
 void PrintUsage() {
-  std::puts("Usage: orba SCRIPT.OBX [ARGS...]\n"
-            "       orba --help | --version\n"
-            "Runs an ORBA script. ARGS become PARAM_STR.");
+  orba::platform::WriteStdout(std::string("Usage: orba SCRIPT.OBX [ARGS...]") + kNewline +
+                              "       orba --help | --version" + kNewline + kNewline +
+                              "Runs an ORBA script. ARGS become PARAM_STR[0], PARAM_STR[1], ..." + kNewline +
+                              "Exit code: 0 normal end, 1 error, 2 script not loaded, or the EXITEXIT code." +
+                              kNewline);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) {
+  const std::vector<std::u16string> args = orba::platform::CommandLineArguments(argc, argv);
+  if (args.size() < 2 || args[1] == u"--help" || args[1] == u"-h" || args[1] == u"/?") {
     PrintUsage();
-    return argc < 2 ? 2 : 0;
+    return args.size() < 2 ? 2 : 0;
   }
-  if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("ORBA %s\n", kVersion);
+  if (args[1] == u"--version") {
+    orba::platform::WriteStdout(std::string("ORBA ") + kVersion + kNewline);
     return 0;
   }
-  std::fprintf(stderr, "orba: the interpreter is not built yet\n");
-  return 2;
+  orba::StartUpCommonUnit();
+
+  ConsoleHost host;
+  orba::lang::TUScript engine(host);
+  orba::builtins::BuiltinRegistry builtins;
+  orba::builtins::RegisterAllFamilies(builtins);
+  engine.SetBuiltins(&builtins);
+  engine.Log().SetPath(orba::SettingsFolder(true) + orba::platform::PathSeparator() + u"ORBA.LOG");
+
+  const std::vector<std::u16string> parameters(args.begin() + 2, args.end());
+  g_engine = &engine;
+  orba::platform::OnInterrupt(OnInterrupt);
+
+  orba::lang::RunResult result = orba::lang::RunResult::kNotStarted;
+  orba::platform::RunWithLargeStack([&] { result = engine.RunFile(args[1], parameters); }, kScriptStackBytes);
+  g_engine = nullptr;
+
+  if (engine.ExitCodeRequested()) return engine.ExitCode();
+  switch (result) {
+    case orba::lang::RunResult::kFinished: return 0;
+    case orba::lang::RunResult::kStopped: return 130;
+    case orba::lang::RunResult::kError: return 1;
+    case orba::lang::RunResult::kNotStarted: return 2;
+  }
+  return 0;
 }

@@ -1,0 +1,31 @@
+// How the engine reaches the built-in functions, constants and special
+// variables: one interface that the built-in library implements. The core
+// itself knows no built-in.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "engine/lang/runtime_hooks.h"
+
+namespace orba::lang {
+
+class BuiltinLibrary {
+ public:
+  virtual ~BuiltinLibrary() = default;
+  // The built-in's code for an upper-case name, or -1.
+  virtual int Find(std::u16string_view upperName) const = 0;
+  // Runs built-in `code` for the call (its arguments still unevaluated).
+  virtual CallOutcome Call(int code, const CallSite& call, EvalContext& context) = 0;
+  // Constants and numeric special variables, or kNotNumericName.
+  virtual double LookupNumericName(std::u16string_view name) const { return kNotNumericName; }
+  // Text special variables, or "".
+  virtual std::u16string LookupTextName(std::u16string_view name) const { return {}; }
+  // Checks pass: the minimum number of arguments of built-in `code` (-1
+  // when it is not counted).
+  virtual int MinimumArguments(int code) const { return -1; }
+  // The end-of-run clean-up of the families (files, keys, hooks).
+  virtual void EndOfRun() {}
+};
+
+}  // namespace orba::lang

@@ -1,0 +1,290 @@
+// Calls: the dispatch of a call token to a user function, a built-in, a COM
+// member or a DLL function, and the activation of user functions with their
+// parameters, RESULT and by-reference write-back.
+#include <algorithm>
+
+#include "engine/common/message_language.h"
+#include "engine/common/string_helpers.h"
+#include "engine/lang/engine.h"
+#include "engine/lang/executor.h"
+#include "engine/lang/parameter_list.h"
+#include "engine/lang/statement_kinds.h"
+
+namespace orba::lang {
+namespace {
+
+// Deeper user-function nesting than this ends the run with a message
+// instead of exhausting the native stack.
+constexpr int kMaxCallDepth = 20000;
+
+bool IsNameChar(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+         c == u'$' || c == u'@' || c == u'.' || c >= 0x80;
+}
+
+// Whether an argument text names a place a VAR parameter can write back to:
+// a variable, an array element or a hash entry (not an expression).
+bool IsPlaceText(std::u16string_view text) {
+  const size_t bracket = text.find(u'[');
+  const std::u16string_view name = text.substr(0, bracket);
+  if (name.empty() || (name[0] >= u'0' && name[0] <= u'9')) return false;
+  if (!std::all_of(name.begin(), name.end(), IsNameChar)) return false;
+  return bracket == std::u16string_view::npos || text.back() == u']';
+}
+
+}  // namespace
+
+size_t TUScript::FendOf(size_t header) const {
+  return header < fends_.size() ? fends_[header] : program_.size();
+}
+
+const ParameterList& TUScript::ParametersOf(size_t header) {
+  auto it = parameters_.find(header);
+  if (it == parameters_.end())
+    it = parameters_.emplace(header, std::make_shared<ParameterList>(ParseParameterList(program_.statements[header]))).first;
+  return *it->second;
+}
+
+ThreadState& TUScript::CurrentThread() { return *mainThread_; }
+
+const FunctionEntry* TUScript::FindFunction(std::u16string_view name, const THensuFmt& frame,
+                                            std::u16string& module) const {
+  module.clear();
+  const bool inModule = !frame.moduleName.empty();
+  if (inModule || name.find(u'.') != std::u16string_view::npos) {
+    std::u16string qualified;
+    const std::u16string upper = UpperCase(name);
+    if (upper.rfind(u"THIS.", 0) == 0) {
+      if (inModule) qualified = frame.moduleName + std::u16string(name.substr(4));
+    } else if (upper.rfind(u"GLOBAL.", 0) == 0) {
+      const FunctionEntry* f = definitions_.functions.Find(name.substr(7));
+      return f;  // the global function, run without a module
+    } else if (!name.empty() && name[0] == u'.') {
+      if (frame.withPrefix.IsString() && store_.Modules().Contains(frame.withPrefix.StringText()))
+        qualified = frame.withPrefix.StringText() + std::u16string(name);
+      else if (frame.withPrefix.IsEmpty() && inModule)
+        qualified = frame.moduleName + std::u16string(name);
+    } else if (name.find(u'.') != std::u16string_view::npos) {
+      qualified = std::u16string(name);
+    } else {
+      qualified = frame.moduleName + u"." + std::u16string(name);
+    }
+    if (!qualified.empty()) {
+      if (const FunctionEntry* f = definitions_.functions.Find(qualified)) {
+        const size_t dot = f->name.rfind(u'.');
+        if (dot != std::u16string::npos) module = f->name.substr(0, dot);
+        return f;
+      }
+    }
+  }
+  return definitions_.functions.Find(name);
+}
+
+CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
+  if (IsStopping()) return CallOutcome{Value::Number(0), true};
+  ThreadState& thread = CurrentThread();
+  std::u16string module;
+  if (const FunctionEntry* f = FindFunction(call.name, context.frame, module)) {
+    const ParameterList& parameters = ParametersOf(f->header);
+    std::vector<std::u16string> texts;
+    std::vector<Value> values;
+    for (size_t i = 0; i < call.arguments.size(); ++i) {
+      const CallArgument& argument = call.arguments[i];
+      texts.push_back(argument.text);
+      // An array parameter receives the argument's text: the array's name.
+      if (i < parameters.parameters.size() && parameters.parameters[i].isArray) {
+        values.emplace_back();
+        continue;
+      }
+      EvalOutcome outcome = EvaluateArgument(argument, context);
+      if (outcome.failed || IsStopping()) return CallOutcome{Value::Number(0), true};
+      values.push_back(std::move(outcome.value));
+    }
+    Value result = InvokeUserFunction(*f, module, nullptr, &context, texts, std::move(values), false, thread);
+    return CallOutcome{std::move(result), false};
+  }
+  std::u16string_view name = call.name;
+  if (name.rfind(u"GLOBAL.", 0) == 0) name.remove_prefix(7);
+  if (builtins_) {
+    const int code = builtins_->Find(UpperCase(name));
+    if (code >= 0) return builtins_->Call(code, call, context);
+  }
+  if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, context.frame))
+    return GetComMember(call.text, context);
+  if (definitions_.dlls.Find(call.name) >= 0) {
+    ReportError(context.frame, Msg(u"DLL関数はまだ呼べません: ", u"DLL functions are not available yet: ") +
+                                   std::u16string(call.name));
+    return CallOutcome{Value::Number(0), true};
+  }
+  ReportError(context.frame, u"SyntaxError-25");
+  return CallOutcome{Value::Number(0), true};
+}
+
+CallOutcome TUScript::GetComMember(std::u16string_view access, EvalContext& context) {
+  ReportError(context.frame,
+              Msg(u"COMオブジェクトはまだ使えません: ", u"COM objects are not available yet: ") + std::u16string(access));
+  return CallOutcome{Value::Number(0), true};
+}
+
+Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
+                                   EvalContext* callerContext, const std::vector<std::u16string>& texts,
+                                   std::vector<Value> values, bool paramStrMode, ThreadState& thread) {
+  if (thread.callDepth >= kMaxCallDepth) {
+    THensuFmt& frame = callerContext ? callerContext->frame : store_.Globals();
+    ReportError(frame, Msg(u"関数の呼び出しが深すぎます (" + std::u16string(function.name) + u")",
+                           u"Function calls are nested too deeply: " + std::u16string(function.name)));
+    return Value::Number(0);
+  }
+  Activation a(function.header, FendOf(function.header));
+  a.frame.moduleName = module;
+  EvalContext context{store_, *this, a.frame, thread.threadNumber};
+  struct DepthGuard {
+    int& depth;
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+  } depthGuard(thread.callDepth);
+
+  const bool isFunction = function.kind == FunctionKind::kFunction;
+  if (isFunction) a.frame.DeclareVariable(u"RESULT");
+
+  // Argument marks for the write-back.
+  enum class Mark { Value, Array, HashCopy, Temporary };
+  std::vector<Mark> marks;
+  const ParameterList* parameters = nullptr;
+
+  if (paramStrMode) {
+    const int slot = a.frame.DeclareVariable(u"PARAM_STR");
+    VariableSlot& p = a.frame.Slot(slot);
+    p.bounds = {static_cast<int64_t>(values.size()) - 1};
+    p.values = std::move(values);
+  } else {
+    parameters = &ParametersOf(function.header);
+    for (size_t i = 0; i < parameters->parameters.size(); ++i) {
+      const Parameter& param = parameters->parameters[i];
+      const bool given = i < texts.size();
+      if (param.byReference && given && callerContext &&
+          (store_.FindConstant(texts[i]) >= 0 || store_.FindTextblock(texts[i]) >= 0)) {
+        ReportError(callerContext->frame,
+                    Msg(u"変数には値を代入できません", u"Variable can not be assigned a value"));
+        return Value::Number(0);
+      }
+      if (!param.isArray) {
+        Value value;
+        if (given) {
+          value = std::move(values[i]);
+        } else if (param.hasDefault) {
+          EvalOutcome outcome = Evaluate(param.defaultValue, context, false);
+          if (outcome.failed) return Value::Number(0);
+          value = std::move(outcome.value);
+        }
+        const int slot = a.frame.DeclareVariable(param.name);
+        a.frame.Slot(slot).values.assign(1, std::move(value));
+        marks.push_back(Mark::Value);
+        continue;
+      }
+      // An array parameter: a temporary array of SPLIT / SLICE, a copy of a
+      // hash table, or a copy of the caller's array variable.
+      const std::u16string argument = given ? texts[i] : std::u16string();
+      const std::u16string upper = UpperCase(argument);
+      if (callerContext && (upper.rfind(u"SPLIT(", 0) == 0 || upper.rfind(u"SLICE(", 0) == 0)) {
+        EvalOutcome outcome = EvaluateExpression(argument, *callerContext, false);
+        if (outcome.failed) return Value::Number(0);
+        const int slot = a.frame.DeclareVariable(param.name);
+        a.frame.Slot(slot).values.assign(1, std::move(outcome.value));
+        marks.push_back(Mark::Temporary);
+        continue;
+      }
+      TUZHash* table = nullptr;
+      if (callerContext && !argument.empty()) {
+        const int local = callerContext->frame.FindHashTable(argument);
+        if (local >= 0) {
+          table = &callerContext->frame.HashTable(local);
+        } else {
+          const int global = store_.ModuleQualified(argument, callerContext->frame, VariableStore::GlobalTable::HashTables);
+          if (global >= 0) table = &store_.Globals().HashTable(global);
+        }
+      }
+      if (table) {
+        std::lock_guard lock(store_.GlobalLock());
+        const int number = a.frame.AddHashTable(param.name, table->CaseCare(), table->SortKeys());
+        a.frame.HashTable(number).CopyFrom(*table);
+        marks.push_back(Mark::HashCopy);
+        continue;
+      }
+      const int slot = a.frame.DeclareVariable(param.name);
+      if (callerContext && !argument.empty()) {
+        const ArrayArgument found = store_.ResolveArrayArgument(argument, *callerContext, false);
+        if (found.Found()) {
+          std::lock_guard lock(store_.GlobalLock());
+          a.frame.Slot(slot) = found.frame->Slot(found.slot);
+        }
+      }
+      marks.push_back(Mark::Array);
+    }
+  }
+
+  Executor executor(*this, thread);
+  try {
+    executor.RunBody(a);
+  } catch (ScriptError& error) {
+    // A TRY with EXCEPT in a caller takes the error; otherwise it ends the run.
+    if (thread.exceptHandlers > 0 && callerContext) throw;
+    ShowFatal(error);
+    return Value::Number(0);
+  }
+  a.exit = false;
+  a.breakCount = a.continueCount = 0;
+  if (thread.threadNumber == 0 && host_.WantsStatementHook() && !Stopped())
+    host_.StatementHook(a.header, program_.PositionEntry(a.fend), false, true);
+
+  Value result = Value::Number(0);
+  if (isFunction) result = a.frame.Slot(a.frame.FindVariable(u"RESULT")).values.front();
+
+  // Write back the VAR parameters, in parameter order.
+  if (parameters && callerContext && !Stopped()) {
+    for (size_t i = 0; i < parameters->parameters.size() && i < texts.size(); ++i) {
+      const Parameter& param = parameters->parameters[i];
+      if (!param.byReference) continue;
+      const int slot = a.frame.FindVariable(param.name);
+      switch (marks[i]) {
+        case Mark::Value:
+          if (slot >= 0 && IsPlaceText(texts[i]))
+            store_.PutValue(texts[i], a.frame.Slot(slot).values.front(), *callerContext);
+          break;
+        case Mark::Array: {
+          const ArrayArgument found = store_.ResolveArrayArgument(texts[i], *callerContext, true);
+          if (!found.Found() || slot < 0) break;
+          std::lock_guard lock(store_.GlobalLock());
+          VariableSlot& target = found.frame->Slot(found.slot);
+          const VariableSlot& source = a.frame.Slot(slot);
+          if (target.bounds.size() > 1 && target.bounds != source.bounds) {
+            ReportError(callerContext->frame, Msg(u"多次元配列の引数をサイズ変更して返す事はできません",
+                                                  u"Size cannot change by argument of multidimensional array"));
+            break;
+          }
+          target = source;
+          break;
+        }
+        case Mark::HashCopy: {
+          const int number = a.frame.FindHashTable(param.name);
+          const int local = callerContext->frame.FindHashTable(texts[i]);
+          std::lock_guard lock(store_.GlobalLock());
+          if (local >= 0) {
+            callerContext->frame.HashTable(local).CopyFrom(a.frame.HashTable(number));
+          } else {
+            const int global =
+                store_.ModuleQualified(texts[i], callerContext->frame, VariableStore::GlobalTable::HashTables);
+            if (global >= 0) store_.Globals().HashTable(global).CopyFrom(a.frame.HashTable(number));
+          }
+          break;
+        }
+        case Mark::Temporary:
+          break;
+      }
+    }
+  }
+  (void)caller;
+  return result;
+}
+
+}  // namespace orba::lang

@@ -1,0 +1,256 @@
+#include "engine/lang/engine.h"
+
+#include "engine/common/message_language.h"
+#include "engine/common/paths.h"
+#include "engine/common/string_helpers.h"
+#include "engine/lang/block_matcher.h"
+#include "engine/lang/definitions_pass.h"
+#include "engine/lang/executor.h"
+#include "engine/lang/expression_ops.h"
+#include "engine/lang/statement_cutter.h"
+#include "engine/lang/statement_kinds.h"
+
+namespace orba::lang {
+
+// The precompiler's view of the engine: the definitions pass sees every
+// statement as the loader cuts it, and its declarations go to the store.
+class TUScript::Precompiler : public StatementListener, public DeclarationTarget {
+ public:
+  explicit Precompiler(TUScript& engine)
+      : engine_(engine),
+        context_{engine.store_, engine, engine.store_.Globals(), 0},
+        pass_(engine.program_.statements, engine.definitions_, *this) {}
+
+  // StatementListener
+  void OnStatement(size_t index) override { pass_.OnStatement(index); }
+  bool InTextblock() const override { return pass_.InTextblock(); }
+  void NoteResultInFunction() override { pass_.NoteResult(); }
+  bool FinishPass() { return pass_.Finish(); }
+
+  // DeclarationTarget: errors of the store come back as their message.
+  std::u16string DefineConstant(std::u16string_view text) override {
+    return Guard([&] { return engine_.store_.DefineConstant(text, context_); });
+  }
+  std::u16string DefineTextblock(std::u16string_view name) override {
+    return Guard([&] { return engine_.store_.DefineTextblock(name, engine_); });
+  }
+  void SetTextblockText(std::u16string_view name, std::u16string text) override {
+    engine_.store_.SetTextblockText(name, std::move(text));
+  }
+  std::u16string DefinePublic(std::u16string_view item, bool inModuleBody, bool isModuleDim) override {
+    return Guard([&] { return engine_.store_.DefinePublic(item, inModuleBody, isModuleDim, context_); });
+  }
+  std::u16string DefineGlobalHashTables(std::u16string_view list, bool isModuleDim) override {
+    return Guard([&] {
+      engine_.store_.DefineHashTables(engine_.store_.Globals(), list, isModuleDim, true, context_);
+      return std::u16string();
+    });
+  }
+  void DefineModule(std::u16string_view name, int number) override {
+    engine_.store_.Modules().AddWithValue(name, number);
+  }
+  bool ResolveLogPath(std::u16string_view text, std::u16string& path) override {
+    if (TrimBlanksView(text).empty()) return false;
+    path = ResolvePath(TrimBlanks(text));
+    return true;
+  }
+  std::u16string ExpandEscapes(std::u16string_view text) override {
+    return ::orba::lang::ExpandEscapes(text, false);
+  }
+
+ private:
+  template <typename F>
+  std::u16string Guard(F f) {
+    try {
+      return f();
+    } catch (const ScriptError& error) {
+      return error.message;
+    }
+  }
+
+  TUScript& engine_;
+  EvalContext context_;
+  DefinitionsPass pass_;
+};
+
+TUScript::TUScript(EngineHost& host) : host_(host), mainThread_(std::make_unique<ThreadState>()) {}
+
+TUScript::~TUScript() = default;
+
+void TUScript::ResetForRun() {
+  stopFlag_ = false;
+  stopRequest_ = false;
+  exitCodeRequested_ = false;
+  exitCode_ = 0;
+  checkMode_ = false;
+  errorShown_ = false;
+  loaded_ = false;
+  program_.Clear();
+  definitions_.Clear();
+  store_.ResetForRun();
+  fends_.clear();
+  parameters_.clear();
+  mainThread_ = std::make_unique<ThreadState>();
+}
+
+bool TUScript::Load(const std::u16string& mainPath) {
+  ResetForRun();
+  AssembledProgram assembled = AssembleProgram(mainPath, false, host_);
+  if (assembled.failed || assembled.newlyAccepted) {
+    stopFlag_ = true;
+    return false;
+  }
+  program_.files = std::move(assembled.files);
+  if (!Precompile(assembled.lines) || !CheckProgram()) {
+    stopFlag_ = true;
+    return false;
+  }
+  loaded_ = true;
+  return true;
+}
+
+bool TUScript::Precompile(const std::vector<std::u16string>& programText) {
+  Precompiler precompiler(*this);
+  BuildStatementLists(programText, program_, precompiler);
+  if (precompiler.FinishPass()) {
+    MatchBlocks(program_.statements, program_.kinds);
+    CheckConstructors(program_.statements, definitions_);
+  }
+  for (const auto& name : definitions_.dlls.names) store_.DllNames().Add(name);
+  // Every function's FEND, so that a call finds its body's end at once.
+  fends_.assign(program_.size(), program_.size());
+  for (const auto& f : definitions_.functions.Entries()) {
+    for (size_t i = f.header + 1; i < program_.size(); ++i) {
+      if (program_.kinds[i] == kFend) {
+        fends_[f.header] = i;
+        break;
+      }
+    }
+  }
+  if (definitions_.immediateError) {
+    const auto& e = *definitions_.immediateError;
+    ShowPrecompileError(e.message, e.statement < program_.size() ? LocationText(e.statement) : u"");
+    return false;
+  }
+  return true;
+}
+
+RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
+  if (!loaded_) return RunResult::kNotStarted;
+  ThreadState& thread = *mainThread_;
+  thread.kinds = program_.kinds;
+  thread.compiled.clear();
+  thread.compiled.resize(program_.size());
+  thread.expressions.Clear();
+  checkMode_ = false;
+
+  // Module constructors first, in the order the modules appear.
+  for (const auto& module : definitions_.modules.NamesInOrder()) {
+    if (Stopped()) break;
+    if (const FunctionEntry* ctor = definitions_.functions.Find(module + u"." + module))
+      InvokeUserFunction(*ctor, module, nullptr, nullptr, {}, {}, false, thread);
+  }
+  if (!Stopped()) {
+    if (const FunctionEntry* main = definitions_.functions.Find(u"__MAIN__")) {
+      std::vector<Value> values;
+      for (const auto& p : parameters) values.push_back(Value::String(p));
+      InvokeUserFunction(*main, u"", nullptr, nullptr, std::vector<std::u16string>(parameters.size()),
+                         std::move(values), true, thread);
+    }
+  }
+  if (builtins_) builtins_->EndOfRun();
+  log_.Flush();
+  const bool errored = errorShown_;
+  stopFlag_ = true;
+  loaded_ = false;
+  if (errored) return RunResult::kError;
+  if (stopRequest_) return RunResult::kStopped;
+  return RunResult::kFinished;
+}
+
+RunResult TUScript::RunFile(const std::u16string& mainPath, const std::vector<std::u16string>& parameters) {
+  if (!Load(mainPath)) return RunResult::kNotStarted;
+  return Run(parameters);
+}
+
+// ---- The error path ------------------------------------------------------------
+
+void TUScript::OnError(THensuFmt& frame, const std::u16string& message) {
+  if (StopRequested()) return;
+  throw ScriptError(message);
+}
+
+std::u16string TUScript::LocationText(size_t index) const {
+  if (index >= program_.size()) return {};
+  std::u16string prefix;
+  const StatementPosition& position = program_.positions[index];
+  if (position.file > 0 && static_cast<size_t>(position.file) < program_.files.size())
+    prefix = IncludeName(program_.files[static_cast<size_t>(position.file)].path) + u": ";
+  const SourceLine& source = program_.sourceLines[index];
+  const std::u16string text = ReplaceAll(ReplaceAll(ReplaceAll(source.text, u"<#_DBL>", u"<#DBL>"), u"<#_CR>", u"<#CR>"), u"<#_TAB>",
+                    u"<#TAB>");
+  const std::string line = std::to_string(source.line);
+  const std::u16string number(line.begin(), line.end());
+  return MessagesInJapanese() ? prefix + number + u"行目: " + text : prefix + u"at line " + number + u": " + text;
+}
+
+namespace {
+
+// What the user sees: a message over 255 characters is cut, and the number
+// of a "SyntaxError-<code>" is hidden (the log keeps it).
+std::u16string DisplayText(const std::u16string& message, const std::u16string& location) {
+  std::u16string shown = message.size() > 255 ? message.substr(0, 255) + u" ...\r" : message;
+  std::u16string full = shown + u"\r" + location;
+  std::u16string upper = UpperCase(full);
+  for (size_t at = upper.find(u"SYNTAXERROR-"); at != std::u16string::npos; at = upper.find(u"SYNTAXERROR-", at + 1)) {
+    size_t p = at + 11;
+    full[p] = u' ';
+    for (int k = 0; k < 3 && p + 1 < full.size() && full[p + 1] >= u'0' && full[p + 1] <= u'9'; ++k) full[++p] = u' ';
+  }
+  return full;
+}
+
+}  // namespace
+
+void TUScript::ShowFatal(const ScriptError& error) {
+  if (stopFlag_ || errorShown_) return;
+  const std::u16string message = TrimBlanks(error.message);
+  log_.Write(ReplaceAll(message + u"\r" + error.location, u"\r", u"  "));
+  host_.ShowError(DisplayText(message, error.location));
+  errorShown_ = true;
+  stopFlag_ = true;
+}
+
+void TUScript::ShowPrecompileError(const std::u16string& message, const std::u16string& location) {
+  ScriptError error(message);
+  error.location = location;
+  error.located = true;
+  ShowFatal(error);
+}
+
+bool TUScript::ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message) {
+  if (IsStopping()) return false;
+  const std::u16string text = message + u"\r" + Msg(u"中断しますか？", u"Do you want to abort?");
+  if (host_.AskAbort(text)) {
+    ReportError(frame, message);
+    return false;
+  }
+  return true;
+}
+
+void TUScript::PrintLine(const std::u16string& text) {
+  log_.Write(text);
+  host_.PrintLine(text);
+}
+
+double TUScript::LookupNumericName(std::u16string_view name) const {
+  return builtins_ ? builtins_->LookupNumericName(name) : kNotNumericName;
+}
+
+std::u16string TUScript::LookupTextName(std::u16string_view name) const {
+  return builtins_ ? builtins_->LookupTextName(name) : std::u16string();
+}
+
+bool TUScript::ComErrorFlag(const EvalContext&) const { return mainThread_->comErrorFlag; }
+
+}  // namespace orba::lang

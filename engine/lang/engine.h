@@ -1,0 +1,158 @@
+// TUScript: the interpreter engine. It owns everything a script run needs:
+// the compiled program, the precompiler's tables, the variable store, the
+// run log, the options and the run state; it loads a script (assembly,
+// statement lists, definitions, block matching, checks), runs it, and takes
+// every run-time error through one error path.
+//
+// One engine serves many runs: every run starts from emptied stores.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/lang/activation.h"
+#include "engine/lang/builtin_library.h"
+#include "engine/lang/compiled_statement.h"
+#include "engine/lang/definitions.h"
+#include "engine/lang/engine_host.h"
+#include "engine/lang/expression_cache.h"
+#include "engine/lang/program.h"
+#include "engine/lang/run_log.h"
+#include "engine/lang/runtime_hooks.h"
+#include "engine/lang/script_error.h"
+#include "engine/lang/variable_store.h"
+
+namespace orba::lang {
+
+// What one script thread keeps: its copy of the statement kinds (plain
+// statements are classified on their first run), its compiled statements
+// and expressions, and its share of the error and COM state.
+struct ThreadState {
+  int threadNumber = 0;  // 0: the main script; slot + 1 for a THREAD worker
+  std::vector<int> kinds;
+  std::vector<std::unique_ptr<CompiledStatement>> compiled;
+  ExpressionCache expressions;
+  int exceptHandlers = 0;  // EXCEPT handlers active in all frames of this thread
+  int callDepth = 0;       // user functions running on this thread
+  bool comErrorsIgnored = false;
+  bool comErrorFlag = false;
+  uint64_t lastPump = 0;   // tick of the last message round
+  uint32_t statementsSincePump = 0;
+};
+
+// The outcome of Load and Run.
+enum class RunResult {
+  kFinished,    // the script ended normally
+  kError,       // an error ended the run (shown through the host)
+  kStopped,     // a stop request or EXITEXIT ended it
+  kNotStarted,  // loading or the checks refused the script
+};
+
+class TUScript : public RuntimeHooks {
+ public:
+  explicit TUScript(EngineHost& host);
+  ~TUScript() override;
+  TUScript(const TUScript&) = delete;
+  TUScript& operator=(const TUScript&) = delete;
+
+  void SetBuiltins(BuiltinLibrary* library) { builtins_ = library; }
+  BuiltinLibrary* Builtins() const { return builtins_; }
+
+  // Assembles, cuts, precompiles and checks the script. False when the
+  // script cannot run (the message has been shown).
+  bool Load(const std::u16string& mainPath);
+  // Runs the loaded script's __MAIN__ with PARAM_STR = parameters.
+  RunResult Run(const std::vector<std::u16string>& parameters);
+  // Load and Run.
+  RunResult RunFile(const std::u16string& mainPath, const std::vector<std::u16string>& parameters);
+
+  // ---- Run state (shared with the debugger and signal handlers) -------------
+  void RequestStop() { stopRequest_.store(true, std::memory_order_relaxed); }
+  bool StopRequested() const { return stopRequest_.load(std::memory_order_relaxed); }
+  bool Stopped() const { return stopFlag_.load(std::memory_order_relaxed); }
+  bool ExitCodeRequested() const { return exitCodeRequested_; }
+  int ExitCode() const { return exitCode_; }
+
+  // ---- Pieces other parts use ---------------------------------------------------
+  VariableStore& Store() { return store_; }
+  const Program& CompiledProgram() const { return program_; }
+  const Definitions& Tables() const { return definitions_; }
+  RunLog& Log() { return log_; }
+  EngineHost& Host() { return host_; }
+  // "<prefix>at line <n>: <source>" of a statement.
+  std::u16string LocationText(size_t statementIndex) const;
+  // The text PRINT writes (and the log).
+  void PrintLine(const std::u16string& text);
+  // ReportErrorAskAbort: true when the run goes on (the user said No).
+  bool ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message);
+
+  // ---- RuntimeHooks ----------------------------------------------------------------
+  bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopRequested(); }
+  bool CheckMode() const override { return checkMode_; }
+  const ScriptOptions& Options() const override { return definitions_.options; }
+  CallOutcome CallFunction(const CallSite& call, EvalContext& context) override;
+  CallOutcome GetComMember(std::u16string_view access, EvalContext& context) override;
+  Value CheckName(const NameRef& name, EvalContext& context) override;
+  CallOutcome CheckCall(const CallSite& call, EvalContext& context) override;
+  double LookupNumericName(std::u16string_view name) const override;
+  std::u16string LookupTextName(std::u16string_view name) const override;
+  bool ComErrorFlag(const EvalContext& context) const override;
+
+ protected:
+  void OnError(THensuFmt& frame, const std::u16string& message) override;
+
+ private:
+  friend class Executor;
+  class Precompiler;
+
+  void ResetForRun();
+  bool Precompile(const std::vector<std::u16string>& programText);
+  // The checks pass (checks_pass.cpp).
+  struct CheckState;
+  enum class CallMode { kExpression, kThread, kCallStatement };
+  bool CheckProgram();
+  bool CheckFunction(const FunctionEntry& function);
+  void CheckStatement(size_t index, THensuFmt& frame, EvalContext& context, CheckState& state);
+  void CheckPlainStatement(const std::u16string& text, THensuFmt& frame, EvalContext& context, CheckState& state);
+  void CheckTarget(std::u16string_view target, std::u16string_view source, THensuFmt& frame, EvalContext& context);
+  void CheckExpressionText(std::u16string_view text, EvalContext& context, bool mustBeNumber, const char16_t* code);
+  void CheckCallText(std::u16string_view text, CallMode mode, EvalContext& context);
+  bool IsOwnModuleName(std::u16string_view qualified, const THensuFmt& frame) const;
+  void ShowFatal(const ScriptError& error);
+  void ShowPrecompileError(const std::u16string& message, const std::u16string& location);
+
+  // Calls.
+  size_t FendOf(size_t header) const;
+  // Runs a user function (or a file's procedure) with the arguments given.
+  // `module` is the module the callee runs in ("" for none).
+  Value InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
+                           EvalContext* callerContext, const std::vector<std::u16string>& argumentTexts,
+                           std::vector<Value> argumentValues, bool paramStrMode, ThreadState& thread);
+  const struct ParameterList& ParametersOf(size_t header);
+  const FunctionEntry* FindFunction(std::u16string_view name, const THensuFmt& frame, std::u16string& module) const;
+  ThreadState& CurrentThread();
+
+  EngineHost& host_;
+  BuiltinLibrary* builtins_ = nullptr;
+  Program program_;
+  Definitions definitions_;
+  VariableStore store_;
+  RunLog log_;
+  std::vector<size_t> fends_;  // per statement: for a header, its FEND
+  std::unique_ptr<ThreadState> mainThread_;
+  std::unordered_map<size_t, std::shared_ptr<const struct ParameterList>> parameters_;
+
+  std::atomic<bool> stopFlag_{false};
+  std::atomic<bool> stopRequest_{false};
+  bool exitCodeRequested_ = false;
+  int exitCode_ = 0;
+  bool checkMode_ = false;
+  bool errorShown_ = false;
+  bool loaded_ = false;
+};
+
+}  // namespace orba::lang

@@ -1,0 +1,36 @@
+// What the engine needs from the program around it: where PRINT output and
+// error messages go, the questions it asks, and the debugger's statement
+// hook. The command-line interpreter writes to standard output and error;
+// the debugger shows windows.
+#pragma once
+
+#include <string>
+
+#include "engine/lang/script_loader.h"
+
+namespace orba::lang {
+
+class EngineHost : public LoaderHost {
+ public:
+  // A PRINT line (already written to the log by the engine).
+  virtual void PrintLine(const std::u16string& text) = 0;
+  // The message that ends a run: the message, CR, the location text.
+  virtual void ShowError(const std::u16string& text) = 0;
+  // ReportErrorAskAbort: the message and "Do you want to abort?". True
+  // aborts the run. Default: abort (nobody is there to answer).
+  virtual bool AskAbort(const std::u16string& text) { return true; }
+  // Whether StatementHook is wanted before every statement (a debugger).
+  virtual bool WantsStatementHook() const { return false; }
+  // The debugger's hook: header index of the running function, position
+  // entry "<file>,<line>", force (an error shows its line) and leaving (the
+  // function body ended). Returns true when the variable views should be
+  // refreshed.
+  virtual bool StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) {
+    return false;
+  }
+  // Called about every 10 ms while a script runs on the main thread, so the
+  // program's windows stay responsive.
+  virtual void Idle() {}
+};
+
+}  // namespace orba::lang

@@ -1,0 +1,110 @@
+// The engine through its C++ API: one engine serves many runs, a stop
+// request ends a running script, recursion is bounded.
+#include "engine/lang/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "engine/builtins/builtin_registry.h"
+#include "engine/builtins/families.h"
+#include "engine/common/message_language.h"
+#include "engine/common/text_file.h"
+#include "engine/common/utf.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/process.h"
+
+namespace orba::lang {
+namespace {
+
+class CapturingHost : public EngineHost {
+ public:
+  std::vector<std::u16string> printed;
+  std::vector<std::u16string> errors;
+  void PrintLine(const std::u16string& text) override { printed.push_back(text); }
+  void ShowError(const std::u16string& text) override { errors.push_back(text); }
+  void ShowNotice(const std::u16string& text) override { errors.push_back(text); }
+};
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessagesInJapanese(false);
+    builtins::RegisterAllFamilies(registry_);
+    engine_.SetBuiltins(&registry_);
+  }
+
+  std::u16string Script(const char* name, const std::vector<std::u16string>& lines) {
+    const std::u16string path = platform::TempFolder() + platform::PathSeparator() + U16(name);
+    EXPECT_FALSE(WriteTextFile(path, lines, kEncodingUtf8));
+    files_.push_back(path);
+    return path;
+  }
+  void TearDown() override {
+    for (const auto& f : files_) platform::RemoveFile(f);
+  }
+
+  RunResult RunOnLargeStack(const std::u16string& path) {
+    RunResult result = RunResult::kNotStarted;
+    platform::RunWithLargeStack([&] { result = engine_.RunFile(path, {}); }, size_t{1} << 30);
+    return result;
+  }
+
+  CapturingHost host_;
+  TUScript engine_{host_};
+  builtins::BuiltinRegistry registry_;
+  std::vector<std::u16string> files_;
+};
+
+TEST_F(EngineTest, TheSameScriptTwiceGivesTheSameResult) {
+  // Globals, constants, hash tables and a failing TRY must not leak from
+  // one run into the next.
+  const auto path = Script("orba_engine_twice.OBX",
+                           {u"PUBLIC COUNT", u"CONST K = 2", u"HASHTBL H", u"COUNT = COUNT + K",
+                            u"H[\"a\"] = COUNT", u"DIM A[0]", u"TRY", u"A[3] = 1", u"EXCEPT",
+                            u"PRINT \"caught\"", u"ENDTRY", u"PRINT COUNT + \" \" + H[\"a\"]"});
+  ASSERT_EQ(engine_.RunFile(path, {}), RunResult::kFinished);
+  const auto first = host_.printed;
+  host_.printed.clear();
+  ASSERT_EQ(engine_.RunFile(path, {}), RunResult::kFinished);
+  EXPECT_EQ(host_.printed, first);
+  EXPECT_EQ(first, (std::vector<std::u16string>{u"caught", u"2 2"}));
+  EXPECT_TRUE(host_.errors.empty());
+}
+
+TEST_F(EngineTest, AnErrorDoesNotChangeTheNextRun) {
+  const auto bad = Script("orba_engine_bad.OBX", {u"DIM A[0]", u"PRINT \"x\"", u"A[2] = 1"});
+  const auto good = Script("orba_engine_good.OBX", {u"PRINT \"fine\""});
+  EXPECT_EQ(engine_.RunFile(bad, {}), RunResult::kError);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_EQ(host_.errors[0], u"It exceeded array: A\rat line 3: A[2] = 1");
+  host_.printed.clear();
+  EXPECT_EQ(engine_.RunFile(good, {}), RunResult::kFinished);
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"fine"}));
+}
+
+TEST_F(EngineTest, StopRequestEndsAnEndlessLoop) {
+  const auto path = Script("orba_engine_endless.OBX", {u"WHILE TRUE", u"WEND"});
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    engine_.RequestStop();
+  });
+  EXPECT_EQ(engine_.RunFile(path, {}), RunResult::kStopped);
+  stopper.join();
+}
+
+TEST_F(EngineTest, DeepRecursionWorksAndEndlessRecursionIsAnError) {
+  const auto deep = Script("orba_engine_deep.OBX", {u"PRINT DEPTH(10000)", u"FUNCTION DEPTH(N)",
+                                                    u"IFB N = 0 THEN", u"RESULT = 0", u"ELSE",
+                                                    u"RESULT = DEPTH(N - 1) + 1", u"ENDIF", u"FEND"});
+  ASSERT_EQ(RunOnLargeStack(deep), RunResult::kFinished);
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"10000"}));
+  const auto endless = Script("orba_engine_endless_recursion.OBX", {u"P()", u"PROCEDURE P()", u"P()", u"FEND"});
+  EXPECT_EQ(RunOnLargeStack(endless), RunResult::kError);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_NE(host_.errors[0].find(u"nested too deeply: P"), std::u16string::npos);
+}
+
+}  // namespace
+}  // namespace orba::lang
