@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "engine/automation/foreground.h"
 #include "engine/automation/window_geometry.h"
 #include "engine/automation/window_search.h"
@@ -106,13 +108,15 @@ void Acw(AutomationState& state, int threadNumber, const AcwArgs& args) {
   record.mouseOriginOffsetX = static_cast<int>(args.x.value_or(0));
   record.mouseOriginOffsetY = static_cast<int>(args.y.value_or(0));
 
+  // Far beyond any wait a script means; keeps the arithmetic below exact.
+  constexpr int64_t kLongest = int64_t{1} << 40;
+  const int64_t waitMs = std::clamp<int64_t>(args.waitMs, -kLongest, kLongest);
   if (!IsMainThread(threadNumber)) {
-    if (args.waitMs > 0) host.ScriptSleep(static_cast<int>(std::min<int64_t>(args.waitMs, INT32_MAX)));
+    if (waitMs > 0) host.ScriptSleep(static_cast<int>(std::min<int64_t>(waitMs, INT32_MAX)));
   } else {
     // The time since the previous built-in returned counts as waited.
-    const uint64_t since = host.MsSinceLastBuiltin();
-    const int64_t remainder =
-        since > static_cast<uint64_t>(INT64_MAX) ? INT64_MIN : args.waitMs - static_cast<int64_t>(since);
+    const int64_t since = static_cast<int64_t>(std::min<uint64_t>(host.MsSinceLastBuiltin(), 2 * kLongest));
+    const int64_t remainder = waitMs - since;
     if (remainder > 0) host.ScriptSleep(static_cast<int>(std::min<int64_t>(remainder, INT32_MAX)));
     else if (remainder >= -9) host.ScriptSleep(1);
   }

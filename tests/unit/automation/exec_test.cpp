@@ -66,7 +66,8 @@ class ExecTest : public ::testing::Test {
 TEST_F(ExecTest, StartsNotepadAndGivesItsWindow) {
   const int64_t id = Run(u"notepad.exe");
   ProcessGuard guard;
-  guard.AdoptWindow(IdToHnd(state, id));
+  // Ended afterwards even when EXEC did not find its window.
+  guard.AdoptWindow(id >= 1 ? IdToHnd(state, id) : reinterpret_cast<uintptr_t>(FindWindowW(L"Notepad", nullptr)));
   ASSERT_GE(id, 1);
   EXPECT_TRUE(state.actionHappened());
   EXPECT_EQ(Status(state, 0, id, ST_CLASS), ItemValue::Text(u"Notepad"));
@@ -87,8 +88,7 @@ TEST_F(ExecTest, StartsNotepadAndGivesItsWindow) {
 TEST_F(ExecTest, PlacesTheWindowItStarted) {
   ZooLog log(testing::NewLogPath());
   const int64_t id = Run(Zoo(log.path(), L"/nosecond /title=\"Zoo Exec\""), false, 150, 160, 420, 310);
-  ProcessGuard guard;
-  guard.AdoptWindow(IdToHnd(state, id));
+  ProcessGuard guard(testing::StartedProcess(log));
   ASSERT_GE(id, 1);
   EXPECT_EQ(Status(state, 0, id, ST_TITLE), ItemValue::Text(u"Zoo Exec"));
   EXPECT_EQ(Status(state, 0, id, ST_X).number, 150);
@@ -136,8 +136,7 @@ TEST_F(ExecTest, APathWithBlanksStartsInItsOwnFolder) {
     ZooLog log((folder / L"zoolog").wstring());
     const int64_t id =
         Run(U16W(L"\"" + exe.wstring() + L"\" \"" + log.path() + L"\" /nosecond \"/title=Zoo Blanks\""));
-    ProcessGuard guard;
-    guard.AdoptWindow(IdToHnd(state, id));
+    ProcessGuard guard(testing::StartedProcess(log));
     ASSERT_GE(id, 1);
     EXPECT_EQ(Status(state, 0, id, ST_TITLE), ItemValue::Text(u"Zoo Blanks"));
     std::u16string path = Status(state, 0, id, ST_PATH).text;
@@ -150,17 +149,19 @@ TEST_F(ExecTest, APathWithBlanksStartsInItsOwnFolder) {
   std::filesystem::remove_all(folder, ignored);
 }
 
-TEST_F(ExecTest, ALateWindowIsFoundByTheLongerWaitAfterExec) {
-  ZooLog log(testing::NewLogPath());
-  // The program waits 2 s before it shows a window: EXEC gives up on it...
-  EXPECT_EQ(Run(Zoo(log.path(), L"/nosecond /title=\"Zoo Slow\" /delay=2000")), -1);
-  const std::string started = log.WaitFor({"START "});
-  ProcessGuard guard(static_cast<DWORD>(std::stoul(Field(started, "pid"))));
-  // ...and the default wait of GETID after EXEC is long enough to find it.
-  EXPECT_TRUE(state.actionHappened());
-  const int64_t id = GetId(state, 0, u"Zoo Slow", u"");
-  EXPECT_GE(id, 1);
-  EXPECT_FALSE(state.actionHappened());
+// EXEC (like a click or a key) sets ActionHappened; the next default wait
+// of GETID is then 8 s instead of 0.8 s, long enough for a slow window.
+TEST_F(ExecTest, AfterAnActionTheDefaultWaitIsLonger) {
+  {
+    testing::Zoo slow(L"/nosecond \"/title=Zoo Slow One\" /delay=3000");
+    state.setActionHappened(false);
+    EXPECT_EQ(GetId(state, 0, u"Zoo Slow One", u""), -1) << "0.8 s are not enough";
+  }
+  testing::Zoo slow(L"/nosecond \"/title=Zoo Slow Two\" /delay=3000");
+  state.setActionHappened(true);
+  const int64_t id = GetId(state, 0, u"Zoo Slow Two", u"");
+  EXPECT_EQ(IdToHnd(state, id), slow.WaitWindow("Main", 0));
+  EXPECT_FALSE(state.actionHappened()) << "the main thread's GETID clears it";
 }
 
 }  // namespace

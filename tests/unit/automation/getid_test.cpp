@@ -77,18 +77,23 @@ TEST_F(GetIdTest, SpecialTitles) {
   for (int64_t id : ids) EXPECT_NE(HandleOf(id), second);
 
   // The window under the mouse: the control itself, or its top-level window.
+  // (Wine moves the pointer asynchronously and may report the old position
+  // again for a while: wait until it reports the new one steadily.)
   RECT r{};
   HWND push = GetDlgItem(reinterpret_cast<HWND>(main), 1001);
   GetWindowRect(push, &r);
   host.balloon = 0;
   SetForegroundWindow(reinterpret_cast<HWND>(main));
-  ASSERT_TRUE(SetCursorPos(r.left + 5, r.top + 5));
-  EXPECT_TRUE(testing::WaitUntil([&] { return WindowFromPoint(POINT{r.left + 5, r.top + 5}) == push; }));
-  const WindowHandle under = HandleOf(Find(u"__GET_FROMPOINT_OBJ__"));
-  wchar_t cls[100] = {}, text[100] = {};
-  GetClassNameW(reinterpret_cast<HWND>(under), cls, 100);
-  GetWindowTextW(reinterpret_cast<HWND>(under), text, 100);
-  EXPECT_EQ(under, reinterpret_cast<WindowHandle>(push)) << Utf16ToUtf8(testing::U16W(cls)) << " / " << Utf16ToUtf8(testing::U16W(text));
+  const POINT target{r.left + 5, r.top + 5};
+  ASSERT_TRUE(SetCursorPos(target.x, target.y));
+  int steadyReads = 0;
+  EXPECT_TRUE(testing::WaitUntil([&] {
+    POINT p{};
+    bool there = GetCursorPos(&p) && p.x == target.x && p.y == target.y && WindowFromPoint(p) == push;
+    steadyReads = there ? steadyReads + 1 : 0;
+    return steadyReads >= 20;
+  }));
+  EXPECT_EQ(HandleOf(Find(u"__GET_FROMPOINT_OBJ__")), reinterpret_cast<WindowHandle>(push));
   EXPECT_EQ(HandleOf(Find(u"__GET_FROMPOINT_WIN__")), main);
 }
 

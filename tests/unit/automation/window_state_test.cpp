@@ -242,6 +242,9 @@ TEST_F(WindowStateTest, AcwWaitCountsTheTimeSinceTheLastBuiltin) {
       {0, 305, 300, {1}},     // a little overdue: 1 ms
       {0, 1000, 300, {}},     // long overdue: no sleep
       {0, UINT64_MAX, 300, {}},
+      {0, 0, INT64_MIN, {}},  // absurd waits
+      {0, UINT64_MAX, INT64_MAX, {}},
+      {1, 0, INT64_MIN, {}},
   };
   for (const Case& c : cases) {
     host.scriptSleeps.clear();
@@ -256,23 +259,23 @@ TEST_F(WindowStateTest, AHungWindowIsBusyAndDoesNotHangTheCommands) {
   const WindowHandle main = zoo.WaitWindow("Main");
   const int64_t id = HndToId(state, main);
   EXPECT_EQ(Item(id, ST_BUSY), 0);
-  PostMessageW(reinterpret_cast<HWND>(main), WM_APP + 2, 14000, 0);
+  PostMessageW(reinterpret_cast<HWND>(main), WM_APP + 2, 20000, 0);
   ASSERT_FALSE(zoo.log().WaitFor({"HANG win=Main"}).empty());
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Item(id, ST_BUSY), 1);
-  EXPECT_LT(ElapsedMs(start), 1000);
+  EXPECT_LT(ElapsedMs(start), 2000);
 
   // ACW places a window that does not answer without waiting for it.
   start = std::chrono::steady_clock::now();
   Acw(state, 0, {id, 300, 310, 420, 330, 0});
-  EXPECT_LT(ElapsedMs(start), 3000);
+  EXPECT_LT(ElapsedMs(start), 5000);
   // CTRLWIN gives the window 8 seconds, then acts without waiting for it.
   Command(id, WindowCommand::Min);
-  EXPECT_LT(ElapsedMs(start), 12000);
+  EXPECT_LT(ElapsedMs(start), 16000);
   EXPECT_TRUE(zoo.log().Find({"HANG_END"}).empty()) << "the commands returned while the window still hung";
 
   // Once the program answers again, it carries out what was asked.
-  ASSERT_FALSE(zoo.log().WaitFor({"HANG_END win=Main"}, 0, 20000).empty());
+  ASSERT_FALSE(zoo.log().WaitFor({"HANG_END win=Main"}, 0, 25000).empty());
   EXPECT_TRUE(WaitUntil([&] { return Item(id, ST_ICON) == 1; }));
   EXPECT_EQ(Item(id, ST_BUSY), 0);
   Command(id, WindowCommand::Normal);

@@ -147,6 +147,13 @@ class ProcessGuard {
   HANDLE process_ = nullptr;
 };
 
+// The process ID a ControlZoo wrote in its log's first line (0 when it did
+// not start within the time limit).
+inline DWORD StartedProcess(const ZooLog& log) {
+  std::string line = log.WaitFor({"START "});
+  return line.empty() ? 0 : static_cast<DWORD>(std::stoul(Field(line, "pid")));
+}
+
 // One running ControlZoo with its log; ended when it goes out of scope.
 class Zoo {
  public:
