@@ -53,6 +53,21 @@ TEST_F(GetIdTest, FindsByTitlePartialTitleClassAndChildTitle) {
   EXPECT_EQ(state.thread(0).lastGetIdResult, -1);
 }
 
+TEST_F(GetIdTest, ExactTitleBeatsAPartialOneInFront) {
+  Zoo exact(L"\"/title=Zoo Exact\" /nosecond");
+  Zoo partial(L"\"/title=Zoo Exact Plus\" /nosecond");
+  const WindowHandle exactMain = exact.WaitWindow("Main"), partialMain = partial.WaitWindow("Main");
+  ASSERT_NE(partialMain, 0u);
+  ASSERT_NE(exactMain, 0u);
+  SetForegroundWindow(reinterpret_cast<HWND>(partialMain));
+  ASSERT_TRUE(testing::WaitUntil([&] { return GetForegroundWindow() == reinterpret_cast<HWND>(partialMain); }));
+  EXPECT_EQ(HandleOf(Find(u"Zoo Exact")), exactMain);
+  EXPECT_EQ(HandleOf(Find(u"Zoo Exac")), partialMain) << "among partial matches the foreground window wins";
+  SetForegroundWindow(reinterpret_cast<HWND>(exactMain));
+  ASSERT_TRUE(testing::WaitUntil([&] { return GetForegroundWindow() == reinterpret_cast<HWND>(exactMain); }));
+  EXPECT_EQ(HandleOf(Find(u"Zoo Exac")), exactMain);
+}
+
 TEST_F(GetIdTest, SpecialTitles) {
   Zoo zoo(L"/title=\"Zoo Special\"");
   const WindowHandle main = zoo.WaitWindow("Main"), second = zoo.WaitWindow("Second");

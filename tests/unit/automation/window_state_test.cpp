@@ -93,6 +93,13 @@ TEST_F(WindowStateTest, ActivateMovesTheForegroundBetweenWindows) {
     EXPECT_FALSE(zoo.log().WaitFor({"WINDOW win=Second msg=WM_ACTIVATE state=1"}, from).empty());
   }
   EXPECT_EQ(IdToHnd(state, 0), second) << "ID 0 is the foreground window";
+
+  // An MDI child cannot be the foreground window itself: its frame comes
+  // to the front.
+  Command(mainId, WindowCommand::Activate);
+  ASSERT_EQ(Item(secondId, ST_ACTIVE), 0);
+  Command(HndToId(state, zoo.WaitWindow("Child")), WindowCommand::Activate);
+  EXPECT_EQ(Item(secondId, ST_ACTIVE), 1);
 }
 
 TEST_F(WindowStateTest, CloseAndClose2EndTheProgramTheirWay) {
