@@ -40,7 +40,8 @@ class Evaluator {
         context_(context),
         options_(context.hooks.Options()),
         checkMode_(context.hooks.CheckMode()),
-        shortCircuit_(shortCircuit && options_.shortCircuit && !checkMode_) {}
+        shortCircuit_(shortCircuit && options_.shortCircuit && !checkMode_),
+        floatErrorsMasked_(context.hooks.FloatingPointErrorsMasked()) {}
 
   bool failed = false;
   bool tooDeep = false;
@@ -182,8 +183,8 @@ class Evaluator {
       const Node& operand = node.children[i];
       Eval(operand, right);
       const bool ok = operand.op == Op::Add
-                          ? ApplyPlus(out, right, context_.frame.byteTextFlag)
-                          : ApplyArithmetic(ArithmeticOperator::Subtract, out, right);
+                          ? ApplyPlus(out, right, context_.frame.byteTextFlag, floatErrorsMasked_)
+                          : ApplyArithmetic(ArithmeticOperator::Subtract, out, right, false, floatErrorsMasked_);
       if (!ok) Fail(out, Value::Number(0));
     }
   }
@@ -197,7 +198,7 @@ class Evaluator {
       const ArithmeticOperator op = operand.op == Op::Mul   ? ArithmeticOperator::Multiply
                                     : operand.op == Op::Div ? ArithmeticOperator::Divide
                                                             : ArithmeticOperator::Modulo;
-      if (!ApplyArithmetic(op, out, right, checkMode_)) Fail(out, Value::Number(0));
+      if (!ApplyArithmetic(op, out, right, checkMode_, floatErrorsMasked_)) Fail(out, Value::Number(0));
     }
   }
 
@@ -258,6 +259,7 @@ class Evaluator {
   const ScriptOptions& options_;
   const bool checkMode_;
   const bool shortCircuit_;
+  const bool floatErrorsMasked_;
 };
 
 // The last steps of every evaluation: the failure message, the 15-digit
@@ -289,15 +291,78 @@ EvalOutcome Finish(Value value, bool failed, bool tooDeep, int position, uint32_
   return EvalOutcome{std::move(value), false};
 }
 
+// The numeric form (see ExpressionProgram::numericForm): operands read
+// straight from local variables holding doubles. Returns false, having done
+// nothing observable, when any operand is something else.
+bool TryNumericForm(const ExpressionProgram& program, EvalContext& context, EvalOutcome& outcome) {
+  if (context.hooks.IsStopping() || context.hooks.CheckMode()) return false;
+  auto operand = [&](const Node& node, double& number) {
+    if (node.kind == NodeKind::Literal) {
+      number = program.literals[static_cast<size_t>(node.ref)].DoubleValue();
+      return true;
+    }
+    const Value* value = context.store.LocalScalar(*program.names[static_cast<size_t>(node.ref)], context.frame);
+    if (!value || !value->IsDouble()) return false;
+    number = value->DoubleValue();
+    return true;
+  };
+  const Node& root = program.root;
+  double result = 0;
+  if (root.kind == NodeKind::Name) {
+    if (!operand(root, result)) return false;
+  } else if (root.kind == NodeKind::CompareChain) {
+    double a = 0;
+    double b = 0;
+    if (!operand(root.children[0], a) || !operand(root.children[1], b)) return false;
+    if (std::isnan(a) || std::isnan(b)) return false;
+    bool holds = false;
+    switch (root.children[1].op) {
+      case Op::Gt: holds = a > b; break;
+      case Op::Lt: holds = a < b; break;
+      case Op::Ge: holds = a >= b; break;
+      case Op::Le: holds = a <= b; break;
+      case Op::Ne: holds = a != b; break;
+      default: holds = a == b; break;
+    }
+    outcome = EvalOutcome{Value::Boolean(holds), false};
+    return true;
+  } else {
+    // Check every operand before computing: all or nothing.
+    double numbers[16];
+    if (root.children.size() > 16) return false;
+    for (size_t i = 0; i < root.children.size(); ++i)
+      if (!operand(root.children[i], numbers[i])) return false;
+    result = numbers[0];
+    for (size_t i = 1; i < root.children.size(); ++i) {
+      const double b = numbers[i];
+      switch (root.children[i].op) {
+        case Op::Add: result += b; break;
+        case Op::Sub: result -= b; break;
+        case Op::Mul: result *= b; break;
+        default: result = b == 0 ? 0.0 : result / b; break;
+      }
+    }
+  }
+  // Infinities and NaN take the ordinary path, which knows when they fail.
+  if (!std::isfinite(result)) return false;
+  if (result != std::trunc(result) && !context.hooks.Options().roundValue) result = RoundTo15Digits(result);
+  outcome = EvalOutcome{Value::Number(result), false};
+  return true;
+}
+
 }  // namespace
 
 EvalOutcome Evaluate(const CompiledExpression& expression, EvalContext& context, bool allowShortCircuit) {
   THensuFmt& frame = context.frame;
   frame.byteTextFlag = false;
-  const int position = frame.statementOffset;
-  const uint32_t reported = frame.reportedErrors;
   const ExpressionProgram* program = expression.Program();
   if (!program) return EvalOutcome{Value(), false};  // nothing compiled: like an empty text
+  if (program->numericForm) {
+    EvalOutcome outcome;
+    if (TryNumericForm(*program, context, outcome)) return outcome;
+  }
+  const int position = frame.statementOffset;
+  const uint32_t reported = frame.reportedErrors;
   Evaluator evaluator(*program, context, allowShortCircuit);
   Value out;
   evaluator.Eval(program->root, out);

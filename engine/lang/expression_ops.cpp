@@ -74,6 +74,15 @@ bool ExpandEscapesInPlace(std::u16string& text, bool specialChar) {
 
 namespace {
 
+// Stores a floating result, unless it is an overflow or an invalid
+// operation the processor would raise for (see the header).
+bool StoreResult(Value& left, double a, double b, double result, bool masked) {
+  if (!masked && !std::isfinite(result) && std::isfinite(a) && std::isfinite(b)) return false;
+  if (!masked && std::isnan(result) && !std::isnan(a) && !std::isnan(b)) return false;
+  left = Value::Number(result);
+  return true;
+}
+
 // "Reads as a number" for the plus and comparison rules: the text as it
 // stands, without the exponent-sign rule.
 bool ReadsAsNumber(const std::u16string& text) { return IsNumericText(text, true, false); }
@@ -116,29 +125,30 @@ bool Concatenate(Value& left, const Value& right, bool keepAnsi) {
   return true;
 }
 
-bool AddNumbers(Value& left, const Value& right) {
+bool AddNumbers(Value& left, const Value& right, bool masked) {
   const auto a = ToDouble(left);
   const auto b = ToDouble(right);
   if (!a || !b) return false;
-  left = Value::Number(*a + *b);
-  return true;
+  return StoreResult(left, *a, *b, *a + *b, masked);
 }
 
 }  // namespace
 
-bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag) {
+bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag, bool floatErrorsMasked) {
   if (left.IsUnicodeString() && right.IsUnicodeString()) {
     AppendText(left, right.StringText(), right.StringKnownFreeOfEscapes());
     return true;
   }
   if (left.IsDouble() && right.IsDouble()) {
-    left = Value::Number(left.DoubleValue() + right.DoubleValue());
-    return true;
+    const double a = left.DoubleValue();
+    const double b = right.DoubleValue();
+    return StoreResult(left, a, b, a + b, floatErrorsMasked);
   }
   if (left.IsAnsiString() && right.IsAnsiString()) {
     if (!byteTextFlag && ReadsAsNumber(left.StringText()) && ReadsAsNumber(right.StringText())) {
-      left = Value::Number(TextToNumber(left.StringText()) + TextToNumber(right.StringText()));
-      return true;
+      const double a = TextToNumber(left.StringText());
+      const double b = TextToNumber(right.StringText());
+      return StoreResult(left, a, b, a + b, floatErrorsMasked);
     }
     return Concatenate(left, right, true);
   }
@@ -166,7 +176,8 @@ bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag) {
     left = std::move(a);
     return true;
   }
-  if (AddNumbers(a, b)) {
+  if (ToDouble(a) && ToDouble(b)) {
+    if (!AddNumbers(a, b, floatErrorsMasked)) return false;
     left = std::move(a);
     return true;
   }
@@ -177,23 +188,17 @@ bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag) {
 
 // ---- Arithmetic and logic ------------------------------------------------------------
 
-bool ApplyArithmetic(ArithmeticOperator op, Value& left, const Value& right, bool checkMode) {
-  if (left.IsDouble() && right.IsDouble() && op != ArithmeticOperator::Modulo) {
-    const double a = left.DoubleValue();
-    const double b = right.DoubleValue();
-    switch (op) {
-      case ArithmeticOperator::Subtract: left = Value::Number(a - b); return true;
-      case ArithmeticOperator::Multiply: left = Value::Number(a * b); return true;
-      default: left = Value::Number(b == 0 ? 0.0 : a / b); return true;
-    }
-  }
-  const auto a = ToDouble(left);
-  const auto b = ToDouble(right);
+bool ApplyArithmetic(ArithmeticOperator op, Value& left, const Value& right, bool checkMode,
+                     bool floatErrorsMasked) {
+  const bool bothDoubles = left.IsDouble() && right.IsDouble();
+  const auto a = bothDoubles ? std::optional<double>(left.DoubleValue()) : ToDouble(left);
+  const auto b = bothDoubles ? std::optional<double>(right.DoubleValue()) : ToDouble(right);
   if (!a || !b) return false;
   switch (op) {
-    case ArithmeticOperator::Subtract: left = Value::Number(*a - *b); return true;
-    case ArithmeticOperator::Multiply: left = Value::Number(*a * *b); return true;
-    case ArithmeticOperator::Divide: left = Value::Number(*b == 0 ? 0.0 : *a / *b); return true;
+    case ArithmeticOperator::Subtract: return StoreResult(left, *a, *b, *a - *b, floatErrorsMasked);
+    case ArithmeticOperator::Multiply: return StoreResult(left, *a, *b, *a * *b, floatErrorsMasked);
+    case ArithmeticOperator::Divide:
+      return StoreResult(left, *a, *b, *b == 0 ? 0.0 : *a / *b, floatErrorsMasked);
     case ArithmeticOperator::Modulo: {
       const auto dividend = RoundToInt64(*a);
       auto divisor = RoundToInt64(*b);

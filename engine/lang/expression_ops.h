@@ -35,14 +35,21 @@ std::u16string ExpandEscapes(std::u16string_view text, bool specialChar);
 // Expands in place; returns false when the text holds no "<#" at all.
 bool ExpandEscapesInPlace(std::u16string& text, bool specialChar);
 
+// Floating-point errors: an arithmetic result that overflows to infinity,
+// or that is invalid (NaN) from operands that were not, fails the
+// operation, as the processor's default exception mask has it; with
+// floatErrorsMasked (the script masked them, SET8087CW) the infinity or NaN
+// is the result.
+
 // "+": left := left + right. A text that `left` alone holds is extended in
 // place. byteTextFlag: the frame's flag set by COPYB / CHRB.
-bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag);
+bool ApplyPlus(Value& left, const Value& right, bool byteTextFlag, bool floatErrorsMasked = false);
 
 enum class ArithmeticOperator { Subtract, Multiply, Divide, Modulo };
 // left := left op right. Division by zero gives 0; MOD by zero fails
 // (in check mode the divisor is taken as 1 instead).
-bool ApplyArithmetic(ArithmeticOperator op, Value& left, const Value& right, bool checkMode = false);
+bool ApplyArithmetic(ArithmeticOperator op, Value& left, const Value& right, bool checkMode = false,
+                     bool floatErrorsMasked = false);
 
 enum class LogicalOperator { And, Or, Xor };
 // Both truncated toward zero to 64-bit integers, combined bit by bit; the

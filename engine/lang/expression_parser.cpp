@@ -689,6 +689,27 @@ bool HasTopLevelOr(std::u16string_view text) {
   return false;
 }
 
+bool IsPlainOperand(const Node& node, const ExpressionProgram& program) {
+  if (node.kind == NodeKind::Literal) return program.literals[static_cast<size_t>(node.ref)].IsDouble();
+  if (node.kind != NodeKind::Name) return false;
+  const NameRef& name = *program.names[static_cast<size_t>(node.ref)];
+  return !name.hasIndices && !name.hasDot && name.fixed == FixedName::None;
+}
+
+bool HasNumericForm(const ExpressionProgram& program) {
+  const Node& root = program.root;
+  if (root.kind == NodeKind::Name) return IsPlainOperand(root, program);
+  const bool chain = root.kind == NodeKind::SumChain ||
+                     (root.kind == NodeKind::ProductChain) ||
+                     (root.kind == NodeKind::CompareChain && root.children.size() == 2);
+  if (!chain) return false;
+  for (const Node& operand : root.children) {
+    if (operand.op == Op::Mod) return false;
+    if (!IsPlainOperand(operand, program)) return false;
+  }
+  return true;
+}
+
 void MarkShortCircuit(Node& root, std::u16string_view text) {
   const bool andMayStop = !HasTopLevelOr(text);
   if (root.kind == NodeKind::OrChain) {
@@ -715,12 +736,14 @@ std::shared_ptr<ExpressionProgram> BuildProgram(std::u16string_view text, ParseD
         Parser parser(std::move(tokens), *program, depth);
         program->root = parser.ParseTop();
         MarkShortCircuit(program->root, text);
+        program->numericForm = HasNumericForm(*program);
       }
     }
   }
   if (outermost && depth.tooDeep) {
     // Too deep somewhere: the whole expression is refused, nothing runs.
     program->root = Node();
+    program->numericForm = false;
     program->root.kind = NodeKind::Fail;
     program->root.fail = FailKind::TooDeep;
     program->names.clear();

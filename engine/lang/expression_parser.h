@@ -68,10 +68,10 @@ struct NameRef {
   bool hasDot = false;       // `name` holds "." (module qualification applies)
 
   // Caches of the variable store (see variable_store.cpp); validated on use.
-  mutable std::atomic<uint64_t> notLocalKey{0};   // frame layout in which `name` is no local
-  mutable std::atomic<int32_t> localSlotHint{-1};
-  mutable std::atomic<uint64_t> globalKey{0};      // store generation << 32 | what was found
-  mutable std::atomic<int32_t> hashSlotHint{-1};
+  mutable std::atomic<uint64_t> notLocalKey{0};  // frame layout in which `name` is no local
+  mutable std::atomic<uint64_t> localSlot{0};    // frame serial << 24 | slot found there
+  mutable std::atomic<uint64_t> globalKey{0};    // store generation << 32 | what was found
+  mutable std::atomic<uint64_t> hashSlot{0};     // frame serial << 24 | hash table found there
 };
 
 struct CallArgument {

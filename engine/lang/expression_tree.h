@@ -51,6 +51,11 @@ struct Node {
 struct ExpressionProgram {
   std::u16string text;
   Node root;
+  // The root is a plain name, or one chain of + - * / or a single
+  // comparison whose operands are number literals and plain names: when
+  // those names are local variables holding doubles, the evaluation can
+  // compute in doubles straight away (nothing else can happen in it).
+  bool numericForm = false;
   std::vector<Value> literals;
   std::vector<std::unique_ptr<NameRef>> names;
   std::vector<std::unique_ptr<CallSite>> calls;

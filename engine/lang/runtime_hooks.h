@@ -62,6 +62,10 @@ class RuntimeHooks {
   // True while the checks pass runs: names and calls are checked, not used.
   virtual bool CheckMode() const { return false; }
   virtual const ScriptOptions& Options() const;
+  // True when the script masked the floating-point overflow and invalid
+  // operation errors (SET8087CW): arithmetic then gives infinities and NaN
+  // instead of failing.
+  virtual bool FloatingPointErrorsMasked() const { return false; }
 
   // ---- Calls -------------------------------------------------------------------
   // A call token "NAME(args)". The dispatch decides which arguments it

@@ -349,14 +349,28 @@ bool VariableStore::IsGlobalHashPrivate(int number) const {
 
 // ---- Name resolution -----------------------------------------------------------------------
 
-int VariableStore::FindLocal(const NameRef& name, const THensuFmt& frame) const {
-  const std::u16string& key = frame.names.CaseSensitive() ? name.name : name.upperName;
-  const int hint = name.localSlotHint.load(std::memory_order_relaxed);
-  if (hint >= 0 && hint < frame.VariableCount() && frame.names.KeyAt(hint) == key) return hint;
+namespace {
+
+constexpr uint64_t kSerialLimit = kCachedSerialLimit;
+
+int CachedSlot(const std::atomic<uint64_t>& cache, uint64_t serial) {
+  if (serial >= kSerialLimit) return -1;
+  const uint64_t cached = cache.load(std::memory_order_relaxed);
+  return (cached >> 24) == serial ? static_cast<int>(cached & 0xFFFFFF) : -1;
+}
+
+void CacheSlot(std::atomic<uint64_t>& cache, uint64_t serial, int slot) {
+  if (serial < kSerialLimit && slot < (1 << 24)) cache.store((serial << 24) | static_cast<uint64_t>(slot), std::memory_order_relaxed);
+}
+
+}  // namespace
+
+int VariableStore::FindLocalUncached(const NameRef& name, const THensuFmt& frame) const {
   const uint64_t layout = frame.LayoutKey();
   if (name.notLocalKey.load(std::memory_order_relaxed) == layout) return -1;
+  const std::u16string& key = frame.names.CaseSensitive() ? name.name : name.upperName;
   const int slot = frame.names.PositionOf(key);
-  if (slot >= 0) name.localSlotHint.store(slot, std::memory_order_relaxed);
+  if (slot >= 0) CacheSlot(name.localSlot, frame.Serial(), slot);
   else name.notLocalKey.store(layout, std::memory_order_relaxed);
   return slot;
 }
@@ -377,11 +391,11 @@ int VariableStore::FindGlobal(const NameRef& name, const THensuFmt& frame) const
 
 int VariableStore::FindHash(const NameRef& name, const THensuFmt& frame) const {
   if (!frame.hashNames) return -1;
+  const int cached = CachedSlot(name.hashSlot, frame.Serial());
+  if (cached >= 0) return cached;
   const std::u16string& key = frame.hashNames->CaseSensitive() ? name.name : name.upperName;
-  const int hint = name.hashSlotHint.load(std::memory_order_relaxed);
-  if (hint >= 0 && hint < frame.HashTableCount() && frame.hashNames->KeyAt(hint) == key) return hint;
   const int number = frame.hashNames->PositionOf(key);
-  if (number >= 0) name.hashSlotHint.store(number, std::memory_order_relaxed);
+  if (number >= 0) CacheSlot(name.hashSlot, frame.Serial(), number);
   return number;
 }
 
@@ -528,18 +542,10 @@ Value VariableStore::ReadHash(TUZHash& table, const NameRef& name, const Indices
   return std::move(result.value);
 }
 
-Value VariableStore::GetValue(const NameRef& name, EvalContext& context, bool silent) {
+Value VariableStore::GetValueSlow(const NameRef& name, EvalContext& context, bool silent) {
   RuntimeHooks& hooks = context.hooks;
   if (hooks.IsStopping()) return Value::Int32(0);
   THensuFmt& frame = context.frame;
-  if (!name.hasIndices) {
-    // The common case first: a local scalar.
-    const int local = FindLocal(name, frame);
-    if (local >= 0) {
-      const VariableSlot& slot = frame.Slot(local);
-      if (slot.bounds.empty() && slot.values.size() == 1) return slot.values[0];
-    }
-  }
   try {
     if (!name.indexError.empty()) {
       frame.errorFlag = true;
@@ -660,15 +666,6 @@ Value VariableStore::GetValue(std::u16string_view text, EvalContext& context, bo
   return GetValue(place.Name(), context, silent);
 }
 
-Value* VariableStore::LocalScalar(const NameRef& name, THensuFmt& frame) const {
-  if (name.hasIndices) return nullptr;
-  const int slot = FindLocal(name, frame);
-  if (slot < 0) return nullptr;
-  VariableSlot& variable = frame.Slot(slot);
-  if (!variable.bounds.empty() || variable.values.size() != 1) return nullptr;
-  return &variable.values[0];
-}
-
 // ---- Writing -------------------------------------------------------------------------------------
 
 namespace {
@@ -698,7 +695,7 @@ std::u16string WriteSlot(VariableSlot& slot, const NameRef& name, std::span<cons
 
 }  // namespace
 
-bool VariableStore::PutValue(const NameRef& name, Value value, EvalContext& context, PutOptions options) {
+bool VariableStore::PutValueSlow(const NameRef& name, Value& value, EvalContext& context, PutOptions options) {
   if (context.hooks.IsStopping()) return false;
   THensuFmt& frame = context.frame;
   auto fail = [&](const std::u16string& message) {
@@ -706,16 +703,6 @@ bool VariableStore::PutValue(const NameRef& name, Value value, EvalContext& cont
     if (!message.empty() && !options.silent) Report(context, message);
     return false;
   };
-  if (!name.hasIndices && !options.initialiser) {
-    const int local = FindLocal(name, frame);
-    if (local >= 0) {
-      VariableSlot& slot = frame.Slot(local);
-      if (slot.bounds.empty() && slot.values.size() == 1) {
-        slot.values[0] = std::move(value);
-        return true;
-      }
-    }
-  }
   try {
     if (!name.indexError.empty()) return fail(name.indexError);
     std::optional<Indices> evaluated;

@@ -30,6 +30,10 @@ namespace orba::lang {
 // memory.
 inline constexpr int64_t kMaxArrayElements = int64_t{1} << 26;
 
+// Frame serials below this are cached in compiled names (40 bits, with the
+// slot in the other 24 of one atomic word); later frames look names up.
+inline constexpr uint64_t kCachedSerialLimit = uint64_t{1} << 40;
+
 struct PutOptions {
   // DIM / PUBLIC value lists: the single index is the flat position.
   bool initialiser = false;
@@ -109,14 +113,34 @@ class VariableStore {
   // variable, hash tables (with indices), special variables, NULL / NOTHING
   // / EMPTY, TRY_ERRMSG / TRY_ERRLINE, COM_ERR_FLG, G_IMG_X / G_IMG_Y, the
   // G_TIME_ names, TEXTBLOCK and CONST constants, else "not defined").
-  Value GetValue(const NameRef& name, EvalContext& context, bool silent = false);
+  Value GetValue(const NameRef& name, EvalContext& context, bool silent = false) {
+    if (!context.hooks.IsStopping()) {
+      if (const Value* local = LocalScalar(name, context.frame)) return *local;
+    }
+    return GetValueSlow(name, context, silent);
+  }
   Value GetValue(std::u16string_view text, EvalContext& context, bool silent = false);
   // Stores a value under a name. Returns false when nothing was stored.
-  bool PutValue(const NameRef& name, Value value, EvalContext& context, PutOptions options = {});
+  bool PutValue(const NameRef& name, Value value, EvalContext& context, PutOptions options = {}) {
+    if (!options.initialiser && !context.hooks.IsStopping()) {
+      if (Value* local = LocalScalar(name, context.frame)) {
+        *local = std::move(value);
+        return true;
+      }
+    }
+    return PutValueSlow(name, value, context, options);
+  }
   bool PutValue(std::u16string_view text, Value value, EvalContext& context, PutOptions options = {});
   // A local scalar variable's value, for in-place updates by the caller;
   // null when the name is no local scalar of the frame (or has indices).
-  Value* LocalScalar(const NameRef& name, THensuFmt& frame) const;
+  Value* LocalScalar(const NameRef& name, THensuFmt& frame) const {
+    if (name.hasIndices) return nullptr;
+    const int slot = FindLocal(name, frame);
+    if (slot < 0) return nullptr;
+    VariableSlot& variable = frame.Slot(slot);
+    if (!variable.bounds.empty() || variable.values.size() != 1) return nullptr;
+    return &variable.values[0];
+  }
   // A dotted name whose first part is a module (or THIS, or "." with a WITH
   // prefix naming a module): read as a variable, not as a COM member.
   bool IsModuleMember(std::u16string_view name, const THensuFmt& frame) const;
@@ -145,7 +169,19 @@ class VariableStore {
   struct Indices;
 
   void BumpGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
-  int FindLocal(const NameRef& name, const THensuFmt& frame) const;
+  // A slot found in a frame stays that name's slot for the frame's life
+  // (slots are only appended; clearing gives the frame a new serial), so it
+  // is cached under the frame's serial (kCachedSerialLimit) and needs no
+  // comparison of names.
+  int FindLocal(const NameRef& name, const THensuFmt& frame) const {
+    const uint64_t serial = frame.Serial();
+    const uint64_t cached = name.localSlot.load(std::memory_order_relaxed);
+    if (serial < kCachedSerialLimit && (cached >> 24) == serial) return static_cast<int>(cached & 0xFFFFFF);
+    return FindLocalUncached(name, frame);
+  }
+  int FindLocalUncached(const NameRef& name, const THensuFmt& frame) const;
+  Value GetValueSlow(const NameRef& name, EvalContext& context, bool silent);
+  bool PutValueSlow(const NameRef& name, Value& value, EvalContext& context, PutOptions options);
   int FindGlobal(const NameRef& name, const THensuFmt& frame) const;
   int FindHash(const NameRef& name, const THensuFmt& frame) const;
   bool EvaluateIndices(const NameRef& name, EvalContext& context, Indices& indices);

@@ -198,6 +198,24 @@ TEST_F(OperatorTest, TypeFailuresAndOverflow) {
   }
 }
 
+TEST_F(OperatorTest, FloatingPointOverflowFailsUnlessMasked) {
+  ASSERT_TRUE(Assign("BIG", "1E+300"));
+  for (const char* text : {"1E+300 * 1E+300", "BIG * BIG", "BIG * 1E+300 / 2", "-BIG * BIG - 1", "BIG * BIG + 1"}) {
+    SCOPED_TRACE(text);
+    hooks.errors.clear();
+    EXPECT_TRUE(Eval(text).failed);
+    EXPECT_EQ(LastError(), "a type isn't correct. or overflow.");
+  }
+  hooks.floatErrorsMasked = true;
+  EXPECT_EQ(Text(Val("BIG * BIG")), "INF");
+  EXPECT_EQ(Text(Val("-BIG * BIG")), "-INF");
+  ASSERT_TRUE(Assign("I", "BIG * BIG"));
+  EXPECT_EQ(Text(Val("I - I")), "NAN");
+  hooks.floatErrorsMasked = false;
+  EXPECT_EQ(Text(Val("I + 1")), "INF");  // already infinite: no new error
+  EXPECT_TRUE(Eval("I - I").failed);     // invalid operation
+}
+
 TEST_F(OperatorTest, FailureMessagesInBothLanguages) {
   {
     MessageLanguage japanese(true);

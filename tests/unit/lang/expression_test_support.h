@@ -41,6 +41,7 @@ class FakeHooks : public RuntimeHooks {
   std::map<std::u16string, double> numericNames;
   std::map<std::u16string, std::u16string> textNames;
   bool comErrorFlag = false;
+  bool floatErrorsMasked = false;
   std::vector<std::u16string> comReads;
   std::vector<std::u16string> checkedNames;
   // Called on every reported error (after it is recorded), e.g. to move the
@@ -59,6 +60,7 @@ class FakeHooks : public RuntimeHooks {
     return found == textNames.end() ? std::u16string() : found->second;
   }
   bool ComErrorFlag(const EvalContext&) const override { return comErrorFlag; }
+  bool FloatingPointErrorsMasked() const override { return floatErrorsMasked; }
 
   // Test functions: F(args...) gives its first argument (EMPTY without);
   // ONE() 1; ZERO() 0; LIST(a, b, ...) a one-dimensional array value;
