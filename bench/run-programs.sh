@@ -1,22 +1,26 @@
 #!/usr/bin/env bash
 # Runs each benchmark program with ORBA (native build), Lua 5.4 and
-# Python 3, best of N runs (default 3), and prints a table: seconds per
-# program and ORBA's ratio to each peer.   bench/run-programs.sh [N]
+# Python 3, best of N runs (default 3), and prints a table: CPU seconds
+# (user + system, so a busy machine disturbs the figures less than wall
+# time would) per program and ORBA's ratio to each peer.
+#   bench/run-programs.sh [N]
 set -u
-cd "$(dirname "$0")/programs"
+here=$(cd "$(dirname "$0")" && pwd)
+[ -n "${ORBA:-}" ] && ORBA=$(realpath "$ORBA")
+cd "$here/programs"
 runs=${1:-3}
-orba=${ORBA:-../../build/native/bin/orba}
+orba=$(realpath "${ORBA:-../../build/native/bin/orba}")
 lua=$(command -v lua5.4 || echo lua5.4)
 python=$(command -v python3 || echo python3)
+timing=$(mktemp)
+trap 'rm -f "$timing"' EXIT
 
-best() {  # best wall time of "$@" over $runs runs, in seconds
+best() {  # best CPU time of "$@" over $runs runs, in seconds
   local best=""
   for _ in $(seq 1 "$runs"); do
-    local t0 t1 t
-    t0=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "fail"; return; }
-    t1=$(date +%s.%N)
-    t=$(echo "$t1 - $t0" | bc -l)
+    local t
+    /usr/bin/time -o "$timing" -f "%U %S" "$@" >/dev/null 2>&1 || { echo "fail"; return; }
+    t=$(awk '{print $1 + $2}' "$timing")
     if [ -z "$best" ] || [ "$(echo "$t < $best" | bc -l)" = 1 ]; then best=$t; fi
   done
   printf '%.3f' "$best"

@@ -6,7 +6,7 @@ packages=(
   cmake ninja-build g++ pkg-config googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xauth fonts-wine
-  lua5.4 python3 bc
+  lua5.4 python3 bc time
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -94,6 +94,9 @@ std::vector<Value> ArraySlotElements(const VariableSlot& slot, const std::vector
 
 }  // namespace
 
+Executor::Executor(TUScript& engine, ThreadState& thread)
+    : engine_(engine), thread_(thread), hookWanted_(thread.threadNumber == 0 && engine.host_.WantsStatementHook()) {}
+
 EvalContext Executor::Context(Activation& a) {
   return EvalContext{engine_.store_, engine_, a.frame, thread_.threadNumber};
 }
@@ -131,9 +134,13 @@ void Executor::MaybePump() {
 }
 
 void Executor::Hook(Activation& a, size_t index, bool leaving) {
-  if (a.exit || a.breakCount > 0 || a.continueCount > 0 || engine_.Stopped()) return;
   if (thread_.threadNumber != 0) return;
-  if (engine_.host_.WantsStatementHook()) {
+  if (!hookWanted_) {
+    MaybePump();
+    return;
+  }
+  if (a.exit || a.breakCount > 0 || a.continueCount > 0 || engine_.Stopped()) return;
+  {
     const Program& p = engine_.program_;
     // An expanded single-line IF is one step: its IFB shares the position
     // of the statement after it.
@@ -447,26 +454,33 @@ void Executor::ExecuteFor(Activation& a, const CompiledStatement& s) {
   }
   const size_t withDepth = a.withStack.size();
   ++a.loopDepth;
+  // The value at the top of an iteration is the one NEXT just stored
+  // (nothing runs in between), so it is read from the variable only once.
+  double v = 0;
+  bool first = true;
   for (;;) {
     a.SetOffset(o);
-    const Value* local = engine_.store_.LocalScalar(s.variable.Name(), a.frame);
-    const std::optional<double> current =
-        local ? ToDouble(*local) : ToDouble(engine_.store_.GetValue(s.variable.Name(), context));
-    const double v = current.value_or(0);
+    if (first) {
+      const Value* local = engine_.store_.LocalScalar(s.variable.Name(), a.frame);
+      v = (local ? ToDouble(*local) : ToDouble(engine_.store_.GetValue(s.variable.Name(), context))).value_or(0);
+      first = false;
+    }
     if (step > 0 ? v > end : v < end) break;
     RunRange(a, o + 1, next);
     if (LoopShouldEnd(a, withDepth)) break;
     a.SetOffset(next);
-    Hook(a, a.header + static_cast<size_t>(next), false);
+    if (hookWanted_) Hook(a, a.header + static_cast<size_t>(next), false);
     // The next value comes from the value read at the top of this
     // iteration: assignments to the variable inside the body do not count.
+    v += step;
     if (Value* slot = engine_.store_.LocalScalar(s.variable.Name(), a.frame)) {
-      *slot = Value::Number(v + step);
+      *slot = Value::Number(v);
     } else {
-      engine_.store_.PutValue(s.variable.Name(), Value::Number(v + step), context);
+      engine_.store_.PutValue(s.variable.Name(), Value::Number(v), context);
     }
     a.SetOffset(o);
-    Hook(a, a.header + static_cast<size_t>(o), false);
+    if (hookWanted_) Hook(a, a.header + static_cast<size_t>(o), false);
+    else MaybePump();
   }
   --a.loopDepth;
   a.SetOffset(next);
@@ -543,7 +557,8 @@ void Executor::ExecuteForIn(Activation& a, const CompiledStatement& s) {
     RunRange(a, o + 1, next);
     if (LoopShouldEnd(a, withDepth)) break;
     a.SetOffset(next);
-    Hook(a, a.header + static_cast<size_t>(next), false);
+    if (hookWanted_) Hook(a, a.header + static_cast<size_t>(next), false);
+    else MaybePump();
   }
   --a.loopDepth;
   a.SetOffset(next);
@@ -561,10 +576,14 @@ void Executor::ExecuteWhile(Activation& a, const CompiledStatement& s) {
     if (failed || !IsTrue(a, condition, u"WHILE-WEND: ")) break;
     RunRange(a, o + 1, wend);
     if (LoopShouldEnd(a, withDepth)) break;
-    a.SetOffset(wend);
-    Hook(a, a.header + static_cast<size_t>(wend), false);
-    a.SetOffset(o);
-    Hook(a, a.header + static_cast<size_t>(o), false);
+    if (hookWanted_) {
+      a.SetOffset(wend);
+      Hook(a, a.header + static_cast<size_t>(wend), false);
+      a.SetOffset(o);
+      Hook(a, a.header + static_cast<size_t>(o), false);
+    } else {
+      MaybePump();
+    }
     if (LoopShouldEnd(a, withDepth)) break;  // a stop in an empty body
   }
   --a.loopDepth;
@@ -581,7 +600,8 @@ void Executor::ExecuteRepeat(Activation& a, const CompiledStatement& s) {
     RunRange(a, o + 1, until);
     if (LoopShouldEnd(a, withDepth)) break;
     a.SetOffset(until);
-    Hook(a, a.header + static_cast<size_t>(until), false);
+    if (hookWanted_) Hook(a, a.header + static_cast<size_t>(until), false);
+    else MaybePump();
     bool failed = false;
     const Value value = Evaluate(a, condition.expression, true, failed);
     if (failed || IsTrue(a, value, u"REPEAT-UNTIL: ")) break;

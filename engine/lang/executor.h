@@ -16,7 +16,7 @@ struct ThreadState;
 
 class Executor {
  public:
-  Executor(TUScript& engine, ThreadState& thread) : engine_(engine), thread_(thread) {}
+  Executor(TUScript& engine, ThreadState& thread);
 
   // Runs the function body: offset 1 up to the FEND.
   void RunBody(Activation& a);
@@ -56,6 +56,8 @@ class Executor {
 
   TUScript& engine_;
   ThreadState& thread_;
+  // The debugger wants to see every statement (main script only).
+  const bool hookWanted_;
 };
 
 }  // namespace orba::lang
