@@ -85,8 +85,8 @@ int main(int argc, char** argv) {
   orba::lang::TUScript engine(host);
   orba::builtins::BuiltinRegistry builtins;
   orba::builtins::RegisterAllFamilies(builtins);
-  engine.SetBuiltins(&builtins);
-  engine.Log().SetPath(orba::SettingsFolder(true) + orba::platform::PathSeparator() + u"ORBA.LOG");
+  builtins.AttachEngine(engine);
+  engine.SetDefaultLogPath(orba::SettingsFolder(true) + orba::platform::PathSeparator() + u"ORBA.LOG");
 
   const std::vector<std::u16string> parameters(args.begin() + 2, args.end());
   g_engine = &engine;

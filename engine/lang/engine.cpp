@@ -1,5 +1,6 @@
 #include "engine/lang/engine.h"
 
+#include "engine/common/ini_file.h"
 #include "engine/common/message_language.h"
 #include "engine/common/paths.h"
 #include "engine/common/string_helpers.h"
@@ -9,6 +10,7 @@
 #include "engine/lang/expression_ops.h"
 #include "engine/lang/statement_cutter.h"
 #include "engine/lang/statement_kinds.h"
+#include "engine/platform/platform.h"
 
 namespace orba::lang {
 
@@ -137,6 +139,7 @@ bool TUScript::Precompile(const std::vector<std::u16string>& programText) {
 
 RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
   if (!loaded_) return RunResult::kNotStarted;
+  ApplyLogOptions();
   ThreadState& thread = *mainThread_;
   thread.kinds = program_.kinds;
   thread.compiled.clear();
@@ -166,6 +169,17 @@ RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
   if (errored) return RunResult::kError;
   if (stopRequest_) return RunResult::kStopped;
   return RunResult::kFinished;
+}
+
+void TUScript::ApplyLogOptions() {
+  // The settings give the defaults; OPTION LOGFILE / LOGPATH / LOGLINES
+  // override them for this run.
+  const ScriptOptions& o = definitions_.options;
+  const std::u16string settings = SettingsFolder(true) + platform::PathSeparator() + u"ORBA.INI";
+  log_.SetMaxLines(o.logLines >= 0 ? o.logLines : RunLog::MaxLinesFromSetting(IniReadValue(u"SET", u"LogLines", settings)));
+  log_.SetMode(o.logMode);
+  log_.SetPath(o.logPath.empty() ? defaultLogPath_ : o.logPath);
+  if (o.clearLogBuffer) log_.ClearBuffer();
 }
 
 RunResult TUScript::RunFile(const std::u16string& mainPath, const std::vector<std::u16string>& parameters) {

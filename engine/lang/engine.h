@@ -82,11 +82,17 @@ class TUScript : public RuntimeHooks {
   const Program& CompiledProgram() const { return program_; }
   const Definitions& Tables() const { return definitions_; }
   RunLog& Log() { return log_; }
+  // Where the log goes unless a script's OPTION LOGPATH says otherwise.
+  void SetDefaultLogPath(std::u16string path) { defaultLogPath_ = std::move(path); }
   EngineHost& Host() { return host_; }
   // "<prefix>at line <n>: <source>" of a statement.
   std::u16string LocationText(size_t statementIndex) const;
   // The text PRINT writes (and the log).
   void PrintLine(const std::u16string& text);
+  // Runs the procedure of a file the program includes (EVAL's "CALL
+  // <file>"), with an empty PARAM_STR, in the caller's thread. False when
+  // the program has no such procedure.
+  bool CallIncludedFile(std::u16string_view procedureName, EvalContext& context);
   // ReportErrorAskAbort: true when the run goes on (the user said No).
   bool ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message);
 
@@ -110,6 +116,7 @@ class TUScript : public RuntimeHooks {
   class Precompiler;
 
   void ResetForRun();
+  void ApplyLogOptions();
   bool Precompile(const std::vector<std::u16string>& programText);
   // The checks pass (checks_pass.cpp).
   struct CheckState;
@@ -142,6 +149,7 @@ class TUScript : public RuntimeHooks {
   Definitions definitions_;
   VariableStore store_;
   RunLog log_;
+  std::u16string defaultLogPath_;
   std::vector<size_t> fends_;  // per statement: for a header, its FEND
   std::unique_ptr<ThreadState> mainThread_;
   std::unordered_map<size_t, std::shared_ptr<const struct ParameterList>> parameters_;

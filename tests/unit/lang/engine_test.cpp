@@ -106,5 +106,18 @@ TEST_F(EngineTest, DeepRecursionWorksAndEndlessRecursionIsAnError) {
   EXPECT_NE(host_.errors[0].find(u"nested too deeply: P"), std::u16string::npos);
 }
 
+TEST_F(EngineTest, LogOptionsChooseTheFileAndTheLineForm) {
+  const std::u16string log = platform::TempFolder() + platform::PathSeparator() + u"orba_engine_test.LOG";
+  platform::RemoveFile(log);
+  files_.push_back(log);
+  const auto path = Script("orba_engine_log.OBX", {u"OPTION LOGFILE=2, LOGPATH=\"" + log + u"\"",
+                                                   u"PRINT \"first\"", u"DIM A[0]", u"A[1] = 0"});
+  EXPECT_EQ(engine_.RunFile(path, {}), RunResult::kError);
+  TextLines lines;
+  int encoding = 0;
+  ASSERT_FALSE(ReadTextFile(log, lines, encoding));
+  EXPECT_EQ(lines, (TextLines{u"first", u"It exceeded array: A  at line 4: A[1] = 0"}));
+}
+
 }  // namespace
 }  // namespace orba::lang
