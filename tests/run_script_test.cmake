@@ -43,16 +43,25 @@ endif()
 foreach(v out err expected_out expected_err)
   string(REPLACE "\r" "" ${v} "${${v}}")
 endforeach()
+# Expected texts write the script folder as "@DIR@" (in upper case, as
+# included files are named, "@UPPERDIR@").
+set(shown_dir "${dir}")
 if(EMULATOR)
-  # The Windows program writes paths the Windows way; expected texts write
-  # them with "@DIR@" for the script folder.
-  string(REPLACE "/" "\\" windir "Z:${dir}")
-  string(REPLACE "@DIR@" "${windir}" expected_out "${expected_out}")
-  string(REPLACE "@DIR@" "${windir}" expected_err "${expected_err}")
-else()
-  string(REPLACE "@DIR@" "${dir}" expected_out "${expected_out}")
-  string(REPLACE "@DIR@" "${dir}" expected_err "${expected_err}")
+  set(shown_dir "Z:${dir}")
 endif()
+string(TOUPPER "${shown_dir}" shown_upper_dir)
+set(separator "/")
+if(EMULATOR)
+  string(REPLACE "/" "\\" shown_dir "${shown_dir}")
+  string(REPLACE "/" "\\" shown_upper_dir "${shown_upper_dir}")
+  set(separator "\\")
+endif()
+# "@/@" stands for the separator the program writes in paths.
+foreach(v expected_out expected_err)
+  string(REPLACE "@DIR@" "${shown_dir}" ${v} "${${v}}")
+  string(REPLACE "@UPPERDIR@" "${shown_upper_dir}" ${v} "${${v}}")
+  string(REPLACE "@/@" "${separator}" ${v} "${${v}}")
+endforeach()
 
 set(failed "")
 if(NOT "${code}" STREQUAL "${expected_code}")
