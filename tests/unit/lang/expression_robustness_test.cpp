@@ -2,6 +2,9 @@
 // reuse, call sites, check mode and assignments.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "engine/lang/expression_cache.h"
 #include "expression_test_support.h"
 
@@ -43,6 +46,37 @@ TEST_F(RobustnessTest, ReasonableNestingWorks) {
   Dim("A[] = 0");
   EXPECT_EQ(Text(Val(Nested("A[", "0", "]", 98))), "0");
   EXPECT_TRUE(Eval(Nested("(", "7", ")", 200)).failed);
+}
+
+// The stack an evaluation at the deepest nesting allowed needs, measured
+// from inside the innermost name lookup.
+TEST_F(RobustnessTest, TheDeepestNestingFitsComfortablyOnAThreadStack) {
+  struct Probe : FakeHooks {
+    mutable uintptr_t deepest = 0;
+    double LookupNumericName(std::u16string_view name) const override {
+      char here = 0;
+      if (name == u"PROBE") deepest = reinterpret_cast<uintptr_t>(&here);
+      return FakeHooks::LookupNumericName(name);
+    }
+  } probe;
+  probe.numericNames[u"PROBE"] = 0;
+  EvalContext context{store, probe, frame};
+  Dim("A[] = 0");
+  char top = 0;
+  const uintptr_t start = reinterpret_cast<uintptr_t>(&top);
+  size_t worst = 0;
+  for (const std::string& text : {Nested("(", "PROBE", ")", 198), Nested("-(", "PROBE", ")", 99),
+                                  Nested("F(", "PROBE", ")", 98), Nested("A[", "PROBE", "]", 98)}) {
+    probe.deepest = 0;
+    const EvalOutcome outcome = Evaluate(CompileExpression(U16(text)), context);
+    EXPECT_FALSE(outcome.failed) << text.substr(0, 10);
+    ASSERT_NE(probe.deepest, 0u);
+    worst = std::max(worst, static_cast<size_t>(start - probe.deepest));
+  }
+  RecordProperty("stack_bytes_at_deepest_nesting", static_cast<int>(worst));
+  std::printf("stack used at the deepest nesting: %zu bytes\n", worst);
+  // Windows gives the main thread 1 MB (2 MB for mingw programs).
+  EXPECT_LT(worst, size_t{1} << 20);
 }
 
 TEST_F(RobustnessTest, LongChainsDoNotRecurse) {
