@@ -292,29 +292,61 @@ EvalOutcome Finish(Value value, bool failed, bool tooDeep, int position, uint32_
 }
 
 // The numeric form (see ExpressionProgram::numericForm): operands read
-// straight from local variables holding doubles. Returns false, having done
-// nothing observable, when any operand is something else.
+// straight from local variables holding doubles, computed in the order the
+// general path would. Returns false, having done nothing observable, when
+// an operand is something else or a step leaves the finite numbers (the
+// general path then decides what that means).
+class NumericForm {
+ public:
+  NumericForm(const ExpressionProgram& program, EvalContext& context) : program_(program), context_(context) {}
+
+  bool Compute(const Node& node, double& result) const {
+    switch (node.kind) {
+      case NodeKind::Literal:
+        result = program_.literals[static_cast<size_t>(node.ref)].DoubleValue();
+        return true;
+      case NodeKind::Name: {
+        const Value* value =
+            context_.store.LocalScalar(*program_.names[static_cast<size_t>(node.ref)], context_.frame);
+        if (!value || !value->IsDouble()) return false;
+        result = value->DoubleValue();
+        return std::isfinite(result);
+      }
+      case NodeKind::Group:
+        return Compute(node.children[0], result);
+      default:
+        break;
+    }
+    if (!Compute(node.children[0], result)) return false;
+    for (size_t i = 1; i < node.children.size(); ++i) {
+      double b = 0;
+      if (!Compute(node.children[i], b)) return false;
+      switch (node.children[i].op) {
+        case Op::Add: result += b; break;
+        case Op::Sub: result -= b; break;
+        case Op::Mul: result *= b; break;
+        default: result = b == 0 ? 0.0 : result / b; break;
+      }
+      if (!std::isfinite(result)) return false;
+    }
+    return true;
+  }
+
+ private:
+  const ExpressionProgram& program_;
+  EvalContext& context_;
+};
+
 bool TryNumericForm(const ExpressionProgram& program, EvalContext& context, EvalOutcome& outcome) {
   if (context.hooks.IsStopping() || context.hooks.CheckMode()) return false;
-  auto operand = [&](const Node& node, double& number) {
-    if (node.kind == NodeKind::Literal) {
-      number = program.literals[static_cast<size_t>(node.ref)].DoubleValue();
-      return true;
-    }
-    const Value* value = context.store.LocalScalar(*program.names[static_cast<size_t>(node.ref)], context.frame);
-    if (!value || !value->IsDouble()) return false;
-    number = value->DoubleValue();
-    return true;
-  };
+  const NumericForm form(program, context);
   const Node& root = program.root;
-  double result = 0;
-  if (root.kind == NodeKind::Name) {
-    if (!operand(root, result)) return false;
-  } else if (root.kind == NodeKind::CompareChain) {
+  if (root.kind == NodeKind::CompareChain) {
     double a = 0;
     double b = 0;
-    if (!operand(root.children[0], a) || !operand(root.children[1], b)) return false;
-    if (std::isnan(a) || std::isnan(b)) return false;
+    if (!form.Compute(root.children[0], a) || !form.Compute(root.children[1], b)) return false;
+    // Only the final result of an expression is rounded: the operands
+    // compare as computed.
     bool holds = false;
     switch (root.children[1].op) {
       case Op::Gt: holds = a > b; break;
@@ -326,25 +358,9 @@ bool TryNumericForm(const ExpressionProgram& program, EvalContext& context, Eval
     }
     outcome = EvalOutcome{Value::Boolean(holds), false};
     return true;
-  } else {
-    // Check every operand before computing: all or nothing.
-    double numbers[16];
-    if (root.children.size() > 16) return false;
-    for (size_t i = 0; i < root.children.size(); ++i)
-      if (!operand(root.children[i], numbers[i])) return false;
-    result = numbers[0];
-    for (size_t i = 1; i < root.children.size(); ++i) {
-      const double b = numbers[i];
-      switch (root.children[i].op) {
-        case Op::Add: result += b; break;
-        case Op::Sub: result -= b; break;
-        case Op::Mul: result *= b; break;
-        default: result = b == 0 ? 0.0 : result / b; break;
-      }
-    }
   }
-  // Infinities and NaN take the ordinary path, which knows when they fail.
-  if (!std::isfinite(result)) return false;
+  double result = 0;
+  if (!form.Compute(root, result)) return false;
   if (result != std::trunc(result) && !context.hooks.Options().roundValue) result = RoundTo15Digits(result);
   outcome = EvalOutcome{Value::Number(result), false};
   return true;

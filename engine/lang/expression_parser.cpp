@@ -696,18 +696,31 @@ bool IsPlainOperand(const Node& node, const ExpressionProgram& program) {
   return !name.hasIndices && !name.hasDot && name.fixed == FixedName::None;
 }
 
+// Sums, products (no MOD) and groups over plain operands, not too deep.
+bool IsNumericTree(const Node& node, const ExpressionProgram& program, int depth) {
+  if (depth > 8) return false;
+  switch (node.kind) {
+    case NodeKind::Literal:
+    case NodeKind::Name:
+      return IsPlainOperand(node, program);
+    case NodeKind::Group:
+      return !node.unclosed && IsNumericTree(node.children[0], program, depth + 1);
+    case NodeKind::SumChain:
+    case NodeKind::ProductChain:
+      for (const Node& operand : node.children)
+        if (operand.op == Op::Mod || !IsNumericTree(operand, program, depth + 1)) return false;
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool HasNumericForm(const ExpressionProgram& program) {
   const Node& root = program.root;
-  if (root.kind == NodeKind::Name) return IsPlainOperand(root, program);
-  const bool chain = root.kind == NodeKind::SumChain ||
-                     (root.kind == NodeKind::ProductChain) ||
-                     (root.kind == NodeKind::CompareChain && root.children.size() == 2);
-  if (!chain) return false;
-  for (const Node& operand : root.children) {
-    if (operand.op == Op::Mod) return false;
-    if (!IsPlainOperand(operand, program)) return false;
-  }
-  return true;
+  if (root.kind == NodeKind::CompareChain)
+    return root.children.size() == 2 && IsNumericTree(root.children[0], program, 1) &&
+           IsNumericTree(root.children[1], program, 1);
+  return IsNumericTree(root, program, 0);
 }
 
 void MarkShortCircuit(Node& root, std::u16string_view text) {

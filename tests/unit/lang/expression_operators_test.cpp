@@ -200,7 +200,8 @@ TEST_F(OperatorTest, TypeFailuresAndOverflow) {
 
 TEST_F(OperatorTest, FloatingPointOverflowFailsUnlessMasked) {
   ASSERT_TRUE(Assign("BIG", "1E+300"));
-  for (const char* text : {"1E+300 * 1E+300", "BIG * BIG", "BIG * 1E+300 / 2", "-BIG * BIG - 1", "BIG * BIG + 1"}) {
+  for (const char* text : {"1E+300 * 1E+300", "BIG * BIG", "BIG * 1E+300 / 2", "-BIG * BIG - 1", "BIG * BIG + 1",
+                           "1 / (BIG * BIG)", "BIG * BIG * 0", "(BIG * BIG) > 1"}) {
     SCOPED_TRACE(text);
     hooks.errors.clear();
     EXPECT_TRUE(Eval(text).failed);
@@ -214,6 +215,35 @@ TEST_F(OperatorTest, FloatingPointOverflowFailsUnlessMasked) {
   hooks.floatErrorsMasked = false;
   EXPECT_EQ(Text(Val("I + 1")), "INF");  // already infinite: no new error
   EXPECT_TRUE(Eval("I - I").failed);     // invalid operation
+}
+
+// Sums, products and comparisons over local doubles take a shortcut; the
+// same expressions over globals take the general path. Both must agree.
+TEST_F(OperatorTest, TheNumericShortcutAgreesWithTheGeneralPath) {
+  const char* expressions[] = {"I * 2 + 3 - J / 4", "(I + J) * (I - J) / 7", "I / 0 + J", "I / 3",
+                               "0.1 * I + 0.2 * J", "I - J - 0.3", "I < J", "(I + 0.1) = (J + 0.1)",
+                               "I * J / 3 >= 7.7", "-I", "I"};
+  const double values[][2] = {{41, 7}, {0.1, 0.2}, {-3, 3}, {1e15, 3}, {2.5, 2.5}};
+  for (const auto& pair : values) {
+    THensuFmt local(true);
+    local.DeclareVariable(u"I");
+    local.DeclareVariable(u"J");
+    local.Slot(0).values[0] = Value::Number(pair[0]);
+    local.Slot(1).values[0] = Value::Number(pair[1]);
+    EvalContext fast{store, hooks, local};
+    store.ResetForRun();
+    ASSERT_EQ(store.DefinePublic(u"I, J", false, false, Context()), u"");
+    ASSERT_TRUE(store.PutValue(u"I", Value::Number(pair[0]), Context()));
+    ASSERT_TRUE(store.PutValue(u"J", Value::Number(pair[1]), Context()));
+    for (const char* text : expressions) {
+      SCOPED_TRACE(text);
+      const CompiledExpression expression = CompileExpression(U16(text));
+      const EvalOutcome a = Evaluate(expression, fast);
+      const EvalOutcome b = Evaluate(expression, Context());
+      EXPECT_EQ(a.failed, b.failed);
+      EXPECT_TRUE(SameValue(a.value, b.value)) << Text(a.value) << " vs " << Text(b.value);
+    }
+  }
 }
 
 TEST_F(OperatorTest, FailureMessagesInBothLanguages) {
