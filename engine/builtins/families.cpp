@@ -1,11 +1,13 @@
 #include "engine/builtins/families.h"
 
 #include "engine/builtins/builtin_registry.h"
+#include "engine/builtins/text/text_functions.h"
 
 namespace orba::builtins {
 
 void RegisterAllFamilies(BuiltinRegistry& registry) {
   (void)registry;
+  RegisterTextFunctions(registry);
 }
 
 }  // namespace orba::builtins
