@@ -1,16 +1,25 @@
-// The built-in library: the name table and, per code, the function that a
-// family registered. A family is one file with one Register... function
-// that registers its built-ins here (see families.h); a built-in whose
-// family is not there yet is a clear run-time error naming it.
+// The built-in library: the name table, the dispatcher and, per code, the
+// function that a family registered. A family is one file with one
+// Register... function that registers its built-ins here (see families.h).
+//
+// The dispatcher runs every call the same way: the numeric functions go to
+// CallMathBuiltin; every other built-in gets the argument pass (arguments
+// cut, evaluated or kept as source text by the rules of builtin_rules.h,
+// their text, number and integer forms, the type check by position), then
+// its function. A built-in whose family this build does not have is a
+// run-time error that names it.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "engine/builtins/builtin_call.h"
 #include "engine/builtins/builtin_names.h"
+#include "engine/builtins/math_functions.h"
 #include "engine/lang/builtin_library.h"
 
 namespace orba::builtins {
@@ -29,6 +38,10 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
 
   BuiltinRegistry();
 
+  // Makes this the engine's built-in library (engine.SetBuiltins) and lets
+  // the special variables read the engine (GET_ORBA_NAME).
+  void AttachEngine(lang::TUScript& engine);
+
   void Register(int code, Function function);
   // Keeps a family's state for the registry's lifetime and returns it.
   template <typename Family>
@@ -39,18 +52,43 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   }
   bool IsRegistered(int code) const { return static_cast<bool>(functions_[static_cast<size_t>(code)]); }
 
-  // lang::BuiltinLibrary
+  // ---- Timing of calls on the main thread ----------------------------------
+  // For the wait arguments of the mouse and keyboard functions: the tick
+  // (ms) at which the last built-in on the main thread ended (0 before the
+  // first), and the milliseconds from then to the start of the running
+  // call, held to 0 .. 999. Numeric built-ins and script threads leave both
+  // alone.
+  uint64_t LastBuiltinEnd() const { return lastBuiltinEnd_.load(std::memory_order_relaxed); }
+  int IdleBeforeCall() const { return idleBeforeCall_.load(std::memory_order_relaxed); }
+
+  // The floating-point control word of the numeric built-ins (SET8087CW).
+  FloatControl& FloatControlWord() { return floatControl_; }
+  const FloatControl& FloatControlWord() const { return floatControl_; }
+
+  // ---- lang::BuiltinLibrary ----------------------------------------------------
   int Find(std::u16string_view upperName) const override;
   lang::CallOutcome Call(int code, const lang::CallSite& call, lang::EvalContext& context) override;
+  double LookupNumericName(std::u16string_view name) const override;
+  std::u16string LookupTextName(std::u16string_view name) const override;
+  bool FloatingPointErrorsMasked() const override { return floatControl_.OverflowAndInvalidMasked(); }
+  int MinimumArguments(int code) const override;
   void EndOfRun() override;
 
  private:
-  // Cuts, evaluates and converts the arguments; false when the call must
-  // not run (an argument failed).
-  bool PrepareArguments(int code, const lang::CallSite& call, lang::EvalContext& context, ArgumentFrame& args);
+  enum class PassOutcome { kRun, kFailed, kStopped };
+  // The argument pass: cuts, evaluates and converts the arguments and
+  // checks their types. Anything but kRun means the built-in must not run
+  // (a message, if any, has been reported).
+  PassOutcome PrepareArguments(int code, const lang::CallSite& call, lang::EvalContext& context,
+                               ArgumentFrame& args);
+  lang::CallOutcome RunRegistered(int code, const lang::CallSite& call, lang::EvalContext& context);
 
   std::array<Function, kBuiltinCount> functions_;
   std::vector<std::unique_ptr<BuiltinFamily>> families_;
+  lang::TUScript* engine_ = nullptr;
+  FloatControl floatControl_;
+  std::atomic<uint64_t> lastBuiltinEnd_{0};
+  std::atomic<int> idleBeforeCall_{0};
 };
 
 }  // namespace orba::builtins

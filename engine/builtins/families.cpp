@@ -1,13 +1,14 @@
 #include "engine/builtins/families.h"
 
 #include "engine/builtins/builtin_registry.h"
-#include "engine/builtins/text/text_functions.h"
+#include "engine/builtins/general_functions.h"
 
 namespace orba::builtins {
 
 void RegisterAllFamilies(BuiltinRegistry& registry) {
   (void)registry;
-  RegisterTextFunctions(registry);
+  RegisterTimeFunctions(registry);
+  RegisterEvaluationFunctions(registry);
 }
 
 }  // namespace orba::builtins

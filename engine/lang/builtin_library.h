@@ -21,6 +21,9 @@ class BuiltinLibrary {
   virtual double LookupNumericName(std::u16string_view name) const { return kNotNumericName; }
   // Text special variables, or "".
   virtual std::u16string LookupTextName(std::u16string_view name) const { return {}; }
+  // Whether the script masked the floating-point overflow and invalid
+  // operation errors (SET8087CW); see RuntimeHooks.
+  virtual bool FloatingPointErrorsMasked() const { return false; }
   // Checks pass: the minimum number of arguments of built-in `code` (-1
   // when it is not counted).
   virtual int MinimumArguments(int code) const { return -1; }

@@ -120,6 +120,13 @@ CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
   return CallOutcome{Value::Number(0), true};
 }
 
+bool TUScript::CallIncludedFile(std::u16string_view procedureName, EvalContext& context) {
+  const FunctionEntry* f = definitions_.functions.Find(procedureName);
+  if (!f || f->kind != FunctionKind::kProcedure) return false;
+  InvokeUserFunction(*f, u"", nullptr, &context, {}, {}, true, CurrentThread());
+  return true;
+}
+
 CallOutcome TUScript::GetComMember(std::u16string_view access, EvalContext& context) {
   ReportError(context.frame,
               Msg(u"COMオブジェクトはまだ使えません: ", u"COM objects are not available yet: ") + std::u16string(access));

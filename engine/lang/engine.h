@@ -106,6 +106,7 @@ class TUScript : public RuntimeHooks {
   CallOutcome CheckCall(const CallSite& call, EvalContext& context) override;
   double LookupNumericName(std::u16string_view name) const override;
   std::u16string LookupTextName(std::u16string_view name) const override;
+  bool FloatingPointErrorsMasked() const override { return builtins_ && builtins_->FloatingPointErrorsMasked(); }
   bool ComErrorFlag(const EvalContext& context) const override;
 
  protected:
