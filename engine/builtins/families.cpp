@@ -2,11 +2,13 @@
 
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/general_functions.h"
+#include "engine/builtins/text/text_functions.h"
 
 namespace orba::builtins {
 
 void RegisterAllFamilies(BuiltinRegistry& registry) {
   (void)registry;
+  RegisterTextFunctions(registry);
   RegisterTimeFunctions(registry);
   RegisterEvaluationFunctions(registry);
 }
