@@ -159,7 +159,9 @@ int Executor::Classify(const std::u16string& text, Activation& a) {
     if (source.rfind(u"THREAD ", 0) == 0) return kPlain;  // classified again each time
     target = TrimBlanksView(std::u16string_view(text).substr(0, equals));
   }
-  const std::u16string_view name = target.substr(0, target.find(u'['));
+  // The name ends at its first index or argument list: "SLEEP(0.5)" is no
+  // member call.
+  const std::u16string_view name = target.substr(0, target.find_first_of(u"[("));
   const bool com = name.find(u'.') != std::u16string_view::npos && !engine_.store_.IsModuleMember(name, a.frame);
   if (equals != std::u16string_view::npos) return com ? kComAssignment : kAssignment;
   return com ? kComCall : kCall;
