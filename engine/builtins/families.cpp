@@ -1,5 +1,6 @@
 #include "engine/builtins/families.h"
 
+#include "engine/builtins/arrays/arrays.h"
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
@@ -9,6 +10,7 @@ namespace orba::builtins {
 void RegisterAllFamilies(BuiltinRegistry& registry) {
   (void)registry;
   RegisterTextFunctions(registry);
+  RegisterArrayFunctions(registry);
   RegisterTimeFunctions(registry);
   RegisterEvaluationFunctions(registry);
 }
