@@ -211,7 +211,24 @@ void TUScript::CheckStatement(size_t index, THensuFmt& frame, EvalContext& conte
     case kDim: {
       const std::u16string_view list = TrimBlanksView(text);
       if (!list.empty() && list.back() == u',') ReportError(frame, u"SyntaxError-71");
-      for (const auto& item : SplitOutside(list, u',', kOutsideQuotes | kOutsideParens | kOutsideBrackets)) {
+      // An item that declares an array and gives it values takes the rest
+      // of the line: its value list keeps its commas.
+      std::vector<std::u16string_view> items;
+      for (std::u16string_view rest = list; !TrimBlanksView(rest).empty();) {
+        rest = TrimBlanksView(rest);
+        const size_t comma = FindOutside(rest, u',', kOutsideQuotes | kOutsideParens | kOutsideBrackets);
+        const std::u16string_view first = rest.substr(0, comma);
+        const size_t bracket = first.find(u'[');
+        const size_t equals = FindOutside(first, u'=', kOutsideQuotes | kOutsideBrackets);
+        if (bracket != std::u16string_view::npos && equals != std::u16string_view::npos && bracket < equals) {
+          items.push_back(rest);
+          break;
+        }
+        items.push_back(first);
+        if (comma == std::u16string_view::npos) break;
+        rest = rest.substr(comma + 1);
+      }
+      for (const auto& item : items) {
         const std::u16string_view declaration = TrimBlanksView(item);
         const size_t equals = FindOutside(declaration, u'=', kOutsideQuotes | kOutsideBrackets);
         const std::u16string_view left = TrimBlanksView(declaration.substr(0, equals));
