@@ -2,6 +2,7 @@
 // own: the bytes each writing encoding gives, locks against other openers,
 // writes that fail without harming the old file, the table released at the
 // end of a run, and GETDIR's orders by size and time.
+#include "tests/unit/lang/capturing_host.h"
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -28,14 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class CapturingHost : public lang::EngineHost {
- public:
-  std::vector<std::u16string> printed;
-  std::vector<std::u16string> errors;
-  void PrintLine(const std::u16string& text) override { printed.push_back(text); }
-  void ShowError(const std::u16string& text) override { errors.push_back(text); }
-  void ShowNotice(const std::u16string& text) override { errors.push_back(text); }
-};
+using lang::CapturingHost;
 
 class FileFunctions : public ::testing::Test {
  protected:

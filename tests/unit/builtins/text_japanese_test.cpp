@@ -1,5 +1,6 @@
 // The text built-ins on a Japanese system: byte texts in code page 932 and
 // the yen sign that counts as a backslash. Scripts run through the engine.
+#include "tests/unit/lang/capturing_host.h"
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,14 +20,7 @@
 namespace orba::builtins {
 namespace {
 
-class CapturingHost : public lang::EngineHost {
- public:
-  std::vector<std::u16string> printed;
-  std::vector<std::u16string> errors;
-  void PrintLine(const std::u16string& text) override { printed.push_back(text); }
-  void ShowError(const std::u16string& text) override { errors.push_back(text); }
-  void ShowNotice(const std::u16string& text) override { errors.push_back(text); }
-};
+using lang::CapturingHost;
 
 #ifndef _WIN32
 // Makes the POSIX platform layer report a Japanese system (code page 932)

@@ -1,5 +1,6 @@
 // The engine through its C++ API: one engine serves many runs, a stop
 // request ends a running script, recursion is bounded.
+#include "tests/unit/lang/capturing_host.h"
 #include "engine/lang/engine.h"
 
 #include <gtest/gtest.h>
@@ -17,15 +18,6 @@
 
 namespace orba::lang {
 namespace {
-
-class CapturingHost : public EngineHost {
- public:
-  std::vector<std::u16string> printed;
-  std::vector<std::u16string> errors;
-  void PrintLine(const std::u16string& text) override { printed.push_back(text); }
-  void ShowError(const std::u16string& text) override { errors.push_back(text); }
-  void ShowNotice(const std::u16string& text) override { errors.push_back(text); }
-};
 
 class EngineTest : public ::testing::Test {
  protected:
