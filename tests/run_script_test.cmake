@@ -1,23 +1,47 @@
 # Runs one script test: PROGRAM [via EMULATOR] SCRIPT [ARGS from SCRIPT's
 # .args file], in the script's folder, and compares standard output with
 # the .out file, standard error with the .err file (when present; else it
-# must be empty) and the exit code with the .code file (default 0).
-# Line ends are compared without CR, so Windows output matches too.
-#   cmake -DPROGRAM=... [-DEMULATOR=...] -DSCRIPT=... -P run_script_test.cmake
+# must be empty) and the exit code with the .code file (default 0). Under
+# the EMULATOR a .win.out, .win.err or .win.code takes the place of its
+# plain form. Line ends are compared without CR, so Windows output matches.
+# In the .args file "@WORK@" is a folder for the files a test writes and
+# "@ZOO@" the test-target program (CONTROL_ZOO), both as the program sees
+# them.
+#   cmake -DPROGRAM=... [-DEMULATOR=...] [-DWORK_DIR=...] [-DCONTROL_ZOO=...]
+#         -DSCRIPT=... -P run_script_test.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
 get_filename_component(base "${SCRIPT}" NAME_WE)
 set(stem "${dir}/${base}")
 
-set(script_arg "${SCRIPT}")
-if(EMULATOR)
-  # Wine sees the Linux root as drive Z:.
-  string(REPLACE "/" "\\" script_arg "Z:${SCRIPT}")
-endif()
+# A Linux path as the program sees it: Wine sees the Linux root as drive Z:.
+function(program_path out path)
+  if(EMULATOR)
+    string(REPLACE "/" "\\" path "Z:${path}")
+  endif()
+  set(${out} "${path}" PARENT_SCOPE)
+endfunction()
+
+program_path(script_arg "${SCRIPT}")
 
 set(args "")
 if(EXISTS "${stem}.args")
-  file(STRINGS "${stem}.args" args ENCODING UTF-8)
+  file(STRINGS "${stem}.args" lines ENCODING UTF-8)
+  program_path(work "${WORK_DIR}")
+  program_path(zoo "${CONTROL_ZOO}")
+  foreach(line IN LISTS lines)
+    string(REPLACE "@WORK@" "${work}" line "${line}")
+    string(REPLACE "@ZOO@" "${zoo}" line "${line}")
+    list(APPEND args "${line}")
+  endforeach()
 endif()
+
+# The platform's own expectation, where the outcome differs.
+foreach(kind out err code)
+  set(expected_${kind}_file "${stem}.${kind}")
+  if(EMULATOR AND EXISTS "${stem}.win.${kind}")
+    set(expected_${kind}_file "${stem}.win.${kind}")
+  endif()
+endforeach()
 
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" "${script_arg}" ${args}
@@ -28,16 +52,16 @@ execute_process(
   TIMEOUT 60)
 
 set(expected_code 0)
-if(EXISTS "${stem}.code")
-  file(STRINGS "${stem}.code" expected_code LIMIT_COUNT 1)
+if(EXISTS "${expected_code_file}")
+  file(STRINGS "${expected_code_file}" expected_code LIMIT_COUNT 1)
 endif()
 set(expected_out "")
-if(EXISTS "${stem}.out")
-  file(READ "${stem}.out" expected_out)
+if(EXISTS "${expected_out_file}")
+  file(READ "${expected_out_file}" expected_out)
 endif()
 set(expected_err "")
-if(EXISTS "${stem}.err")
-  file(READ "${stem}.err" expected_err)
+if(EXISTS "${expected_err_file}")
+  file(READ "${expected_err_file}" expected_err)
 endif()
 
 foreach(v out err expected_out expected_err)

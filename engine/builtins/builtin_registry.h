@@ -41,6 +41,8 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   // Makes this the engine's built-in library (engine.SetBuiltins) and lets
   // the special variables read the engine (GET_ORBA_NAME).
   void AttachEngine(lang::TUScript& engine);
+  // The attached engine, or null before AttachEngine.
+  lang::TUScript* Engine() const { return engine_; }
 
   void Register(int code, Function function);
   // Keeps a family's state for the registry's lifetime and returns it.

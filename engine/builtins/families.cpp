@@ -5,16 +5,21 @@
 #include "engine/builtins/files/files.h"
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
+#ifdef _WIN32
+#include "engine/builtins/automation/automation_family.h"
+#endif
 
 namespace orba::builtins {
 
 void RegisterAllFamilies(BuiltinRegistry& registry) {
-  (void)registry;
   RegisterTextFunctions(registry);
   RegisterArrayFunctions(registry);
   RegisterFileFunctions(registry);
   RegisterTimeFunctions(registry);
   RegisterEvaluationFunctions(registry);
+#ifdef _WIN32
+  RegisterAutomationFunctions(registry);
+#endif
 }
 
 }  // namespace orba::builtins

@@ -1,0 +1,36 @@
+#include "engine/builtins/automation/automation_family.h"
+
+#include <memory>
+
+#include "engine/lang/engine.h"
+#include "engine/platform/platform.h"
+
+namespace orba::builtins {
+
+bool EngineAutomationHost::StopRequested() {
+  const lang::TUScript* engine = registry_.Engine();
+  return engine != nullptr && engine->IsStopping();
+}
+
+void EngineAutomationHost::RequestExit() {
+  if (lang::TUScript* engine = registry_.Engine()) engine->RequestStop();
+}
+
+uint64_t EngineAutomationHost::MsSinceLastBuiltin() {
+  const uint64_t last = registry_.LastBuiltinEnd();
+  if (last == 0) return UINT64_MAX;
+  const uint64_t now = platform::TickCountMs();
+  return now > last ? now - last : 0;
+}
+
+void AutomationFamily::EndOfRun() {
+  state_.ResetForRun();
+  state_.ClearSearchMemory();
+}
+
+void RegisterAutomationFunctions(BuiltinRegistry& registry) {
+  AutomationFamily& family = registry.AddFamily(std::make_unique<AutomationFamily>(registry));
+  RegisterWindowFunctions(registry, family);
+}
+
+}  // namespace orba::builtins

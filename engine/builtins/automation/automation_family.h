@@ -1,0 +1,49 @@
+// The window automation as a built-in family (Windows build only): the
+// family owns the engine's automation state (window ID table, per-thread
+// records) and tells the automation what the interpreter engine is doing
+// (stop requests, time since the last built-in). Each group of automation
+// built-ins registers its functions against this one family.
+#pragma once
+
+#include "engine/automation/automation_host.h"
+#include "engine/automation/automation_state.h"
+#include "engine/builtins/builtin_registry.h"
+
+namespace orba::builtins {
+
+// What the automation asks of the engine, answered from the registry that
+// dispatches the built-ins (and, through it, the attached engine).
+class EngineAutomationHost : public automation::AutomationHost {
+ public:
+  explicit EngineAutomationHost(BuiltinRegistry& registry) : registry_(registry) {}
+
+  bool StopRequested() override;
+  void RequestExit() override;
+  uint64_t MsSinceLastBuiltin() override;
+
+ private:
+  BuiltinRegistry& registry_;
+};
+
+class AutomationFamily : public BuiltinFamily {
+ public:
+  explicit AutomationFamily(BuiltinRegistry& registry) : host_(registry), state_(host_) {}
+
+  automation::AutomationState& state() { return state_; }
+
+  // IDs are handed out per run; what GETID remembers of the last search
+  // does not outlive the run either.
+  void EndOfRun() override;
+
+ private:
+  EngineAutomationHost host_;
+  automation::AutomationState state_;
+};
+
+// Adds the family and registers all automation built-ins.
+void RegisterAutomationFunctions(BuiltinRegistry& registry);
+
+// The groups, registered by RegisterAutomationFunctions.
+void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);
+
+}  // namespace orba::builtins

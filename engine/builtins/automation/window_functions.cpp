@@ -1,0 +1,135 @@
+// The window built-ins: GETID, EXEC, GETALLWIN, IDTOHND and HNDTOID find
+// windows and hand out IDs; CTRLWIN, ACW, STATUS and MONITOR act on windows
+// and answer questions about them. Each one converts its arguments and
+// hands the work to the automation layer.
+#include <optional>
+#include <vector>
+
+#include "engine/automation/exec.h"
+#include "engine/automation/getid.h"
+#include "engine/automation/monitors.h"
+#include "engine/automation/window_commands.h"
+#include "engine/automation/window_list.h"
+#include "engine/automation/window_status.h"
+#include "engine/builtins/arrays/array_reference.h"
+#include "engine/builtins/automation/automation_family.h"
+#include "engine/builtins/builtin_errors.h"
+#include "engine/lang/variable_store.h"
+
+namespace orba::builtins {
+namespace {
+
+using automation::AutomationState;
+using lang::Value;
+
+Value ItemToValue(const automation::ItemValue& item) {
+  switch (item.kind) {
+    case automation::ItemValue::Kind::Boolean: return Value::Boolean(item.number != 0);
+    case automation::ItemValue::Kind::Number: return IntegerValue(item.number);
+    case automation::ItemValue::Kind::Text: return Value::String(item.text);
+  }
+  return Value::Boolean(false);
+}
+
+// GETID (title, class, wait, childTitle)
+void GetId(AutomationState& state, BuiltinCall& call) {
+  const ArgumentFrame& args = call.args;
+  // NULL names a window without title; GETID receives it as the text
+  // holding the character 0, as a script that writes CHR(0) would.
+  std::u16string title = args.values[0].IsNull() ? std::u16string(1, u'\0') : args.texts[0];
+  call.result = IntegerValue(
+      automation::GetId(state, args.threadNumber, title, args.texts[1], args.numbers[2], args.texts[3]));
+}
+
+// EXEC (commandLine, sync, x, y, width, height)
+void Exec(AutomationState& state, BuiltinCall& call) {
+  const ArgumentFrame& args = call.args;
+  automation::ExecArgs exec;
+  exec.commandLine = args.texts[0];
+  exec.sync = (args.integers[1] & 1) != 0;
+  exec.x = args.Given(2) ? args.integers[2] : -1;
+  exec.y = args.Given(3) ? args.integers[3] : -1;
+  exec.width = args.integers[4];
+  exec.height = args.integers[5];
+  call.result = IntegerValue(automation::Exec(state, args.threadNumber, exec));
+}
+
+// GETALLWIN (id): the IDs go to ALL_WIN_ID, the count is the result.
+void GetAllWin(AutomationState& state, BuiltinCall& call) {
+  static constexpr std::u16string_view kResultArray = u"ALL_WIN_ID";
+  std::vector<int64_t> ids;
+  const int64_t count = automation::GetAllWin(state, call.args.threadNumber, call.args.integers[0], ids);
+  lang::VariableStore& store = call.context.store;
+  store.ResetArray(kResultArray, call.context.frame);
+  for (int64_t id : ids) store.AppendToArray(kResultArray, IntegerValue(id), call.context.frame);
+  call.result = IntegerValue(count);
+}
+
+void IdToHnd(AutomationState& state, BuiltinCall& call) {
+  call.result = IntegerValue(static_cast<int64_t>(automation::IdToHnd(state, call.args.integers[0])));
+}
+
+void HndToId(AutomationState& state, BuiltinCall& call) {
+  const int64_t handle = call.args.integers[0];
+  call.result = IntegerValue(handle < 0 ? -1 : automation::HndToId(state, static_cast<uint64_t>(handle)));
+}
+
+// CTRLWIN (id, command, wParam, lParam)
+void CtrlWin(AutomationState& state, BuiltinCall& call) {
+  const ArgumentFrame& args = call.args;
+  if (automation::CtrlWin(state, args.threadNumber, args.integers[0], args.integers[1], args.integers[2],
+                          args.integers[3]) == automation::CtrlWinResult::RangeError) {
+    throw BuiltinException(kRangeCheckError);
+  }
+}
+
+// ACW (id, x, y, width, height, wait): an omitted x or y means no move;
+// an omitted size counts as 0.
+void Acw(AutomationState& state, BuiltinCall& call) {
+  const ArgumentFrame& args = call.args;
+  automation::AcwArgs acw;
+  acw.id = args.integers[0];
+  if (args.Given(1) && args.Given(2)) {
+    acw.x = args.integers[1];
+    acw.y = args.integers[2];
+  }
+  acw.width = args.integers[3];
+  acw.height = args.integers[4];
+  acw.waitMs = args.integers[5];
+  automation::Acw(state, args.threadNumber, acw);
+}
+
+// STATUS (id, item)
+void Status(AutomationState& state, BuiltinCall& call) {
+  call.result = ItemToValue(automation::Status(state, call.args.threadNumber, call.args.integers[0],
+                                               call.args.integers[1]));
+}
+
+// MONITOR () or MONITOR (number, item)
+void Monitor(BuiltinCall& call) {
+  if (call.args.count == 0) {
+    call.result = IntegerValue(automation::MonitorCount());
+    return;
+  }
+  call.result = ItemToValue(automation::MonitorItemValue(call.args.integers[0], call.args.integers[1]));
+}
+
+}  // namespace
+
+void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family) {
+  AutomationState& state = family.state();
+  auto bind = [&registry, &state](std::u16string_view name, void (*function)(AutomationState&, BuiltinCall&)) {
+    registry.Register(BuiltinCode(name), [&state, function](BuiltinCall& call) { function(state, call); });
+  };
+  bind(u"GETID", GetId);
+  bind(u"EXEC", Exec);
+  bind(u"GETALLWIN", GetAllWin);
+  bind(u"IDTOHND", IdToHnd);
+  bind(u"HNDTOID", HndToId);
+  bind(u"CTRLWIN", CtrlWin);
+  bind(u"ACW", Acw);
+  bind(u"STATUS", Status);
+  registry.Register(BuiltinCode(u"MONITOR"), Monitor);
+}
+
+}  // namespace orba::builtins
