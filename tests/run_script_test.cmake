@@ -43,8 +43,15 @@ foreach(kind out err code)
   endif()
 endforeach()
 
+# A .in file is the program's standard input (never a terminal then).
+set(input "")
+if(EXISTS "${stem}.in")
+  set(input INPUT_FILE "${stem}.in")
+endif()
+
 execute_process(
   COMMAND ${EMULATOR} "${PROGRAM}" "${script_arg}" ${args}
+  ${input}
   WORKING_DIRECTORY "${dir}"
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
