@@ -49,6 +49,17 @@ class AutomationHost {
   // thread (ACW's wait counts that time as already waited).
   virtual uint64_t MsSinceLastBuiltin() { return UINT64_MAX; }
 
+  // ---- Keyboard input ----
+  // Around every real key press: the debugger stops watching `key` (so a
+  // script's own key presses do not drive it) and watches it again after.
+  virtual void SuspendDebugKey(bool suspend, int key) {}
+  // Around a real key press: the script's own hot keys that use `key` (or
+  // whose modifiers include it) are unregistered, then registered again.
+  virtual void SuspendHotKeys(bool suspend, int key) {}
+  // Whether the statement after the running one on `threadNumber` is
+  // another BTN (TOUCH, DOWN, ...): two fingers then go down together.
+  virtual bool NextStatementIsTouchDown(int threadNumber) { return false; }
+
   // ---- Time and waiting ----
   virtual uint64_t NowMs() { return platform::TickCountMs(); }
   virtual void SleepMs(int ms) { platform::SleepMs(ms); }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/automation/automation_host.h"
+#include "engine/automation/input_state.h"
 #include "engine/automation/window_handle.h"
 #include "engine/automation/window_id_table.h"
 
@@ -38,6 +39,12 @@ struct ThreadRecord {
   int64_t lastGetIdResult = -1;      // ACW (0, ...) acts on it
   int mouseOriginOffsetX = 0;        // written by ACW, read by the mouse functions
   int mouseOriginOffsetY = 0;
+  // MOUSEORG: the origin window (an ID, or in direct mode the raw handle;
+  // 0 for the screen), its mode (2 direct, > 0 client area, else the visible
+  // frame) and the option (foreground or background capture), kept as given.
+  int64_t mouseOriginWindow = 0;
+  int64_t mouseOriginMode = 0;
+  int64_t mouseOriginOption = 0;
 };
 
 class AutomationState {
@@ -49,6 +56,8 @@ class AutomationState {
   AutomationHost& host() { return host_; }
   WindowIdTable& ids() { return ids_; }
   VisibleTopCache& visibleTops() { return visibleTops_; }
+  // The keyboard and mouse functions' engine-wide state.
+  InputState& input() { return input_; }
   // threadNumber 0 (main) to 64.
   ThreadRecord& thread(int threadNumber) { return threads_.at(static_cast<size_t>(threadNumber)); }
 
@@ -68,6 +77,7 @@ class AutomationState {
   VisibleTopCache visibleTops_;
   std::array<ThreadRecord, kThreadNumbers> threads_;
   std::atomic<bool> actionHappened_{false};
+  InputState input_;
 };
 
 }  // namespace orba::automation

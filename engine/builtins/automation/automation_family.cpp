@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "engine/automation/input_release.h"
 #include "engine/lang/engine.h"
 #include "engine/platform/platform.h"
 
@@ -24,6 +25,8 @@ uint64_t EngineAutomationHost::MsSinceLastBuiltin() {
 }
 
 void AutomationFamily::EndOfRun() {
+  automation::ReleaseHeldInput(state_);
+  automation::StartInputRun(state_);
   state_.ResetForRun();
   state_.ClearSearchMemory();
 }
@@ -31,6 +34,7 @@ void AutomationFamily::EndOfRun() {
 void RegisterAutomationFunctions(BuiltinRegistry& registry) {
   AutomationFamily& family = registry.AddFamily(std::make_unique<AutomationFamily>(registry));
   RegisterWindowFunctions(registry, family);
+  RegisterInputFunctions(registry, family);
 }
 
 }  // namespace orba::builtins

@@ -32,7 +32,8 @@ class AutomationFamily : public BuiltinFamily {
   automation::AutomationState& state() { return state_; }
 
   // IDs are handed out per run; what GETID remembers of the last search
-  // does not outlive the run either.
+  // does not outlive the run either. Buttons and keys the script left
+  // pressed are released.
   void EndOfRun() override;
 
  private:
@@ -45,5 +46,6 @@ void RegisterAutomationFunctions(BuiltinRegistry& registry);
 
 // The groups, registered by RegisterAutomationFunctions.
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);
+void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 
 }  // namespace orba::builtins
