@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/lang/expression_parser.h"
+#include "engine/lang/frame.h"
 #include "engine/lang/runtime_hooks.h"
 #include "engine/lang/value.h"
 
@@ -46,6 +47,15 @@ struct BuiltinCall {
   ArgumentFrame& args;
   lang::Value result = lang::Value::String(std::u16string());  // "" unless set
   bool failed = false;           // the call failed (its error was reported)
+
+  // The special array a list-filling built-in (GETDIR, GETALLWIN, ...)
+  // fills: inside a FOR-IN list its "_TMP" copy, which the loop then walks,
+  // so that the visible array is left alone.
+  std::u16string ListArray(std::u16string_view name) {
+    if (!context.frame.forInList) return std::u16string(name);
+    context.frame.forInListArray = std::u16string(name) + u"_TMP";
+    return context.frame.forInListArray;
+  }
 
   // Reports a run-time error through the error path (a TRY may take it).
   void Error(const std::u16string& message) {

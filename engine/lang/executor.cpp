@@ -540,9 +540,16 @@ void Executor::ExecuteForIn(Activation& a, const CompiledStatement& s) {
   }
   if (!expanded) {
     bool failed = false;
+    a.frame.forInList = true;
+    a.frame.forInListArray.clear();
     const Value value = Evaluate(a, s.expression, false, failed);
+    a.frame.forInList = false;
     if (failed) return a.SetOffset(next);
-    if (value.IsArray()) {
+    const int listArray = a.frame.forInListArray.empty() ? -1 : a.frame.FindVariable(a.frame.forInListArray);
+    a.frame.forInListArray.clear();
+    if (listArray >= 0) {
+      items = a.frame.Slot(listArray).values;
+    } else if (value.IsArray()) {
       items = value.ArrayElements();
     } else if (value.IsObjectKind() && !value.IsNothing()) {
       engine_.ReportError(a.frame, Msg(u"FOR-NEXT: COMコレクションはまだ使えません",

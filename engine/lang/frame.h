@@ -84,6 +84,12 @@ class THensuFmt {
   double timeStamp = 0;        // OLE date read by the G_TIME_ names
   bool errorFlag = false;      // a read or write in this frame failed
   bool byteTextFlag = false;   // set by COPYB / CHRB, read by "+"
+  // Set while the list of a FOR-IN is evaluated. A built-in that hands back
+  // its list in a special array (GETDIR, GETALLWIN, ...) then fills the
+  // "_TMP" copy instead, so the visible array stays as it was, and names it
+  // in forInListArray for the loop.
+  bool forInList = false;
+  std::u16string forInListArray;
 
   // The running statement's offset from the function header. An evaluation
   // that sees it move (a TRY handler took an error) ends silently.

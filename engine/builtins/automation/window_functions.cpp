@@ -56,12 +56,12 @@ void Exec(AutomationState& state, BuiltinCall& call) {
 
 // GETALLWIN (id): the IDs go to ALL_WIN_ID, the count is the result.
 void GetAllWin(AutomationState& state, BuiltinCall& call) {
-  static constexpr std::u16string_view kResultArray = u"ALL_WIN_ID";
+  const std::u16string resultArray = call.ListArray(u"ALL_WIN_ID");
   std::vector<int64_t> ids;
   const int64_t count = automation::GetAllWin(state, call.args.threadNumber, call.args.integers[0], ids);
   lang::VariableStore& store = call.context.store;
-  store.ResetArray(kResultArray, call.context.frame);
-  for (int64_t id : ids) store.AppendToArray(kResultArray, IntegerValue(id), call.context.frame);
+  store.ResetArray(resultArray, call.context.frame);
+  for (int64_t id : ids) store.AppendToArray(resultArray, IntegerValue(id), call.context.frame);
   call.result = IntegerValue(count);
 }
 

@@ -64,9 +64,9 @@ double SortKey(const platform::DirectoryEntry& entry, int order) {
 }
 
 void GetDirectory(BuiltinCall& call) {
-  static constexpr std::u16string_view kResultArray = u"GETDIR_FILES";
+  const std::u16string resultArray = call.ListArray(u"GETDIR_FILES");
   lang::VariableStore& store = call.context.store;
-  store.ResetArray(kResultArray, call.context.frame);
+  store.ResetArray(resultArray, call.context.frame);
   call.result = Value::Int32(0);
   std::u16string folder = ReplaceAll(call.args.texts[0], u"/", u"\\");
   if (folder.empty()) return;
@@ -102,7 +102,7 @@ void GetDirectory(BuiltinCall& call) {
                      });
   }
   for (const platform::DirectoryEntry& entry : entries)
-    store.AppendToArray(kResultArray, Value::String(entry.name), call.context.frame);
+    store.AppendToArray(resultArray, Value::String(entry.name), call.context.frame);
   call.result = IntegerValue(static_cast<int64_t>(entries.size()));
 }
 
