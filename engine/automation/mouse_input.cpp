@@ -97,6 +97,13 @@ void PostMouse(AutomationState& state, unsigned flags, int x, int y, WindowHandl
   PumpRounds(host, 20);
 }
 
+// A script coordinate plus the origin offset, without overflowing: any
+// coordinate that far off the desktop stays far off.
+int64_t Shifted(int64_t coordinate, int offset) {
+  constexpr int64_t kFar = int64_t{1} << 40;
+  return std::clamp<int64_t>(coordinate, -kFar, kFar) + offset;
+}
+
 }  // namespace
 
 Rect DesktopRect() {
@@ -162,8 +169,8 @@ void Mmv(AutomationState& state, int threadNumber, int64_t x, int64_t y, int64_t
   }
   const Offset offset = OriginOffset(state, threadNumber);
   const Rect desk = DesktopRect();
-  const int64_t sx = std::clamp<int64_t>(x + offset.x, desk.left, desk.right - 1);
-  const int64_t sy = std::clamp<int64_t>(y + offset.y, desk.top, desk.bottom - 1);
+  const int64_t sx = std::clamp<int64_t>(Shifted(x, offset.x), desk.left, desk.right - 1);
+  const int64_t sy = std::clamp<int64_t>(Shifted(y, offset.y), desk.top, desk.bottom - 1);
   SetCursorPos(static_cast<int>(sx), static_cast<int>(sy));
 }
 
@@ -192,7 +199,7 @@ BtnResult Btn(AutomationState& state, int threadNumber, const BtnArgs& args) {
   } else if (atPoint) {
     const Offset offset = OriginOffset(state, threadNumber);
     const Rect desk = DesktopRect();
-    int64_t sx = *args.x + offset.x, sy = *args.y + offset.y;
+    int64_t sx = Shifted(*args.x, offset.x), sy = Shifted(*args.y, offset.y);
     if (sx == desk.right) sx = desk.right - 1;
     if (sy == desk.bottom) sy = desk.bottom - 1;
     if (sx < desk.left || sx >= desk.right || sy < desk.top || sy >= desk.bottom) return BtnResult::kNothing;

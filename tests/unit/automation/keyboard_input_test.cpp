@@ -3,6 +3,7 @@
 // pressed, and bad keys do nothing.
 #include <gtest/gtest.h>
 
+#include "engine/automation/exec.h"
 #include "engine/automation/key_state.h"
 #include "engine/automation/keyboard_input.h"
 #include "engine/automation/mouse_input.h"
@@ -162,6 +163,34 @@ TEST_F(KeyboardTest, DirectModeKeysGoToTheWindowsEditByMessage) {
   EXPECT_TRUE(zoo.log().Find({"vk=0x10"}, from).empty()) << "Shift itself is never posted";
   EXPECT_FALSE(testing::KeyDownNow(VK_SHIFT));
   EXPECT_TRUE(state.input().Held().empty());
+}
+
+TEST_F(KeyboardTest, NotepadGetsTypedTextAndItsShortcuts) {
+  const int64_t id = Exec(state, 0, {u"notepad.exe", false, 60, 60, 500, 300});
+  testing::ProcessGuard guard;
+  guard.AdoptWindow(id >= 1 ? state.ids().WindowOfId(id) : reinterpret_cast<uintptr_t>(FindWindowW(L"Notepad", nullptr)));
+  ASSERT_GE(id, 1);
+  const WindowHandle pad = state.ids().WindowOfId(id);
+  HWND edit = FindWindowExW(Hwnd(pad), nullptr, L"Edit", nullptr);
+  ASSERT_NE(edit, nullptr);
+  // The pointer rests over the edit before keys go down (Wine re-reads the
+  // key state when the pointer enters a window).
+  const POINT at = testing::CentreOf(edit);
+  BtnArgs click;
+  click.x = at.x;
+  click.y = at.y;
+  Btn(state, 0, click);
+  ASSERT_TRUE(WaitUntil([&] { return GetForegroundWindow() == Hwnd(pad); }));
+  Type({{'N', kActionClick}, {'O', kActionClick}, {VK_SHIFT, kActionDown}, {'T', kActionClick},
+        {VK_SHIFT, kActionUp}, {VK_RETURN, kActionClick}, {0x3042, kActionClick}});  // "noT", a new line, "あ"
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(edit) == L"noT\r\n\u3042"; }, 5000)) << Utf16ToUtf8(testing::U16W(TextOf(edit)));
+  EXPECT_TRUE(state.actionHappened()) << "releasing Enter counts as an action";
+
+  // Ctrl+A selects everything, so the next key replaces it.
+  ScKey(state, 0, id, {VK_CONTROL, 'A'});
+  Kbd(state, 0, 'Z', kActionClick, 0);
+  EXPECT_TRUE(WaitUntil([&] { return TextOf(edit) == L"z"; }, 5000)) << Utf16ToUtf8(testing::U16W(TextOf(edit)));
+  SendMessageW(edit, EM_SETMODIFY, FALSE, 0);  // no question about saving
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // reaches the control by message without moving the cursor.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "engine/automation/input_wait.h"
 #include "engine/automation/mouse_input.h"
 #include "engine/automation/window_status.h"
@@ -55,6 +57,19 @@ TEST_F(MouseTest, ClicksLandOnTheButtonWhereStatusPutsIt) {
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONUP x=52 y=15"}, from).empty());
   MouseOrg(state, 0, 0, 0, 0);
   EXPECT_EQ(OriginOffset(state, 0).x, 0);
+
+  // Each script thread has its own origin.
+  MouseOrg(state, 5, id, 1, 0);
+  EXPECT_EQ(OriginOffset(state, 5).x, clx);
+  EXPECT_EQ(OriginOffset(state, 5).y, cly);
+  EXPECT_EQ(OriginOffset(state, 0).x, 0);
+  // A minimised origin window keeps the offset it had.
+  ShowWindow(Hwnd(main), SW_MINIMIZE);
+  ASSERT_TRUE(WaitUntil([&] { return IsIconic(Hwnd(main)) != 0; }));
+  EXPECT_EQ(OriginOffset(state, 5).x, clx);
+  StartInputRun(state);  // a new run forgets the origins
+  EXPECT_EQ(state.thread(5).mouseOriginWindow, 0);
+  EXPECT_EQ(OriginOffset(state, 5).x, 0);
 }
 
 TEST_F(MouseTest, RightMiddleDoubleClicksAndTheWheelArriveAsSuch) {
@@ -106,6 +121,15 @@ TEST_F(MouseTest, OffTheDesktopBtnDoesNothingAndMmvClamps) {
   EXPECT_TRUE(CursorSettlesAt(desk.left, desk.bottom - 1));
   EXPECT_EQ(Click(99, kActionClick), BtnResult::kNothing);
   EXPECT_EQ(Click(kButtonLeft, 7), BtnResult::kNothing);
+
+  // The same with an origin offset added to the extreme coordinates.
+  testing::HostedWindow origin(L"Hosted Origin");
+  MouseOrg(state, 0, IdOf(origin.window()), 1, 0);
+  ASSERT_GT(OriginOffset(state, 0).x, 0);
+  Mmv(state, 0, INT64_MAX, INT64_MIN, 0);
+  EXPECT_TRUE(CursorSettlesAt(desk.right - 1, desk.top));
+  EXPECT_EQ(Click(kButtonLeft, kActionDown, INT64_MAX, 10), BtnResult::kNothing);
+  EXPECT_TRUE(state.input().Held().empty());
 }
 
 TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses) {
@@ -149,6 +173,29 @@ TEST_F(MouseTest, TouchCountsTwoFingersAtMost) {
   expectTouch(Click(kButtonTouch, kActionUp, 420, 300));
   EXPECT_EQ(state.input().touch().downs, 0);
   EXPECT_EQ(Click(kButtonTouch, kActionUp, 420, 300), BtnResult::kNothing) << "no finger is down";
+}
+
+// A wait of any length ends when the script is stopped.
+TEST_F(MouseTest, AHugeWaitEndsAtAStopRequest) {
+  std::thread stopper([this] {
+    Sleep(200);
+    host.stop = true;
+  });
+  const auto start = GetTickCount64();
+  Mmv(state, 0, 10, 10, INT64_MAX);
+  BtnArgs args;
+  args.button = 99;  // nothing to press: only the wait counts
+  args.waitMs = int64_t{1} << 50;
+  Btn(state, 3, args);
+  EXPECT_LT(GetTickCount64() - start, 5000u);
+  stopper.join();
+}
+
+// Coordinates are physical pixels because every program of the project
+// declares per-monitor DPI awareness in its manifest (this test program
+// carries the same manifest).
+TEST(DpiAwareness, TheProgramIsPerMonitorAware) {
+  EXPECT_EQ(GetAwarenessFromDpiAwarenessContext(GetThreadDpiAwarenessContext()), DPI_AWARENESS_PER_MONITOR_AWARE);
 }
 
 // The waits: what is slept for a wait given the time since the last built-in.
