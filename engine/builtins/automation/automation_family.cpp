@@ -31,6 +31,12 @@ void AutomationFamily::EndOfRun() {
   state_.ClearSearchMemory();
 }
 
+void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family, std::u16string_view name,
+                     AutomationFunction function) {
+  automation::AutomationState& state = family.state();
+  registry.Register(BuiltinCode(name), [&state, function](BuiltinCall& call) { function(state, call); });
+}
+
 void RegisterAutomationFunctions(BuiltinRegistry& registry) {
   AutomationFamily& family = registry.AddFamily(std::make_unique<AutomationFamily>(registry));
   RegisterWindowFunctions(registry, family);

@@ -44,6 +44,11 @@ class AutomationFamily : public BuiltinFamily {
 // Adds the family and registers all automation built-ins.
 void RegisterAutomationFunctions(BuiltinRegistry& registry);
 
+// A built-in that works on the family's automation state.
+using AutomationFunction = void (*)(automation::AutomationState& state, BuiltinCall& call);
+void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family, std::u16string_view name,
+                     AutomationFunction function);
+
 // The groups, registered by RegisterAutomationFunctions.
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family);

@@ -85,10 +85,9 @@ void MusCur(AutomationState&, BuiltinCall& call) { call.result = IntegerValue(au
 }  // namespace
 
 void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family) {
-  AutomationState& state = family.state();
-  automation::StartInputRun(state);
-  auto bind = [&registry, &state](std::u16string_view name, void (*function)(AutomationState&, BuiltinCall&)) {
-    registry.Register(BuiltinCode(name), [&state, function](BuiltinCall& call) { function(state, call); });
+  automation::StartInputRun(family.state());
+  auto bind = [&registry, &family](std::u16string_view name, AutomationFunction function) {
+    RegisterOnState(registry, family, name, function);
   };
   bind(u"MMV", Mmv);
   bind(u"BTN", Btn);

@@ -117,9 +117,8 @@ void Monitor(BuiltinCall& call) {
 }  // namespace
 
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family) {
-  AutomationState& state = family.state();
-  auto bind = [&registry, &state](std::u16string_view name, void (*function)(AutomationState&, BuiltinCall&)) {
-    registry.Register(BuiltinCode(name), [&state, function](BuiltinCall& call) { function(state, call); });
+  auto bind = [&registry, &family](std::u16string_view name, AutomationFunction function) {
+    RegisterOnState(registry, family, name, function);
   };
   bind(u"GETID", GetId);
   bind(u"EXEC", Exec);
