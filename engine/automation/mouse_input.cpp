@@ -76,16 +76,18 @@ void PostMouse(AutomationState& state, unsigned flags, int x, int y, WindowHandl
       {kLeftDownEvent, WM_LBUTTONDOWN}, {kRightDownEvent, WM_RBUTTONDOWN}, {kMiddleDownEvent, WM_MBUTTONDOWN},
       {kLeftUpEvent, WM_LBUTTONUP},     {kRightUpEvent, WM_RBUTTONUP},     {kMiddleUpEvent, WM_MBUTTONUP},
   };
+  // The button's own flag is in the modifier flags of its down message and
+  // no longer in those of its up message, as with real input.
   DirectModifiers& direct = input.direct();
   for (const Mapping& m : kMessages) {
     if (!(flags & m.flag)) continue;
-    PostWithModifiers(state, control, m.message, input.direct().MouseFlags(), PackPoint(cx, cy), false);
     if (m.flag == kLeftDownEvent) direct.left = true;
     if (m.flag == kRightDownEvent) direct.right = true;
     if (m.flag == kMiddleDownEvent) direct.middle = true;
     if (m.flag == kLeftUpEvent) direct.left = false;
     if (m.flag == kRightUpEvent) direct.right = false;
     if (m.flag == kMiddleUpEvent) direct.middle = false;
+    PostWithModifiers(state, control, m.message, direct.MouseFlags(), PackPoint(cx, cy), false);
   }
   if (flags & kWheelEvent) {
     // The wheel message carries screen coordinates.

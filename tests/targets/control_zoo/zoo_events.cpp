@@ -144,7 +144,7 @@ void LogInputMessage(const wchar_t* name, UINT message, WPARAM wParam, LPARAM lP
   auto chr = [&](const wchar_t* m) { LogLine(line + m + L" char=" + Hex(wParam)); };
   auto button = [&](const wchar_t* m) {
     LogLine(line + m + L" x=" + Num(static_cast<short>(LOWORD(lParam))) + L" y=" +
-            Num(static_cast<short>(HIWORD(lParam))));
+            Num(static_cast<short>(HIWORD(lParam))) + L" keys=" + Hex(wParam & 0xFFFF));
   };
   switch (message) {
     case WM_KEYDOWN: key(L"WM_KEYDOWN"); break;

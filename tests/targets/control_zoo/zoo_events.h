@@ -19,7 +19,8 @@
 //   HANG win=<name> ms=<n>   then   HANG_END win=<name>
 //   INPUT ctl=<name> msg=WM_KEYDOWN|WM_KEYUP|WM_SYSKEYDOWN|WM_SYSKEYUP vk=0x..
 //   INPUT ctl=<name> msg=WM_CHAR|WM_SYSCHAR char=0x..
-//   INPUT ctl=<name> msg=WM_LBUTTONDOWN|..UP|..DBLCLK (L, R, M) x=<n> y=<n>   (client)
+//   INPUT ctl=<name> msg=WM_LBUTTONDOWN|..UP|..DBLCLK (L, R, M) x=<n> y=<n> keys=0x..
+//                                        (client point; keys: the MK_ flags of wParam)
 //   INPUT ctl=<name> msg=WM_MOUSEWHEEL delta=<n> x=<n> y=<n>                  (screen)
 #pragma once
 

@@ -55,6 +55,26 @@ TEST(KeyStroke, RightHandKeysAndTheKeypadEnterGoOutExtended) {
   EXPECT_EQ(KeyStrokeOf(kVkRightReturn).scanCode, KeyStrokeOf(VK_RETURN).scanCode);
 }
 
+// The debugger stops watching a key while the script presses it, and the
+// script's own hot keys step aside while it goes down.
+TEST(KeyPress, TheDebuggerKeyAndHotKeysStepAsideForARealKey) {
+  struct Host : testing::TestHost {
+    std::vector<std::string> calls;
+    void SuspendDebugKey(bool suspend, int key) override {
+      calls.push_back(std::string(suspend ? "debug off " : "debug on ") + std::to_string(key));
+    }
+    void SuspendHotKeys(bool suspend, int key) override {
+      calls.push_back(std::string(suspend ? "hotkeys off " : "hotkeys on ") + std::to_string(key));
+    }
+  } host;
+  AutomationState state(host);
+  Kbd(state, 0, VK_F24, kActionClick, 0);  // a key that types nothing
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"debug off 135", "hotkeys off 135", "hotkeys on 135", "debug on 135"}));
+  host.calls.clear();
+  Kbd(state, 0, VK_F24, kActionUp, 0);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"debug off 135", "debug on 135"}));
+}
+
 TEST_F(KeyboardTest, TypedTextArrivesInTheEdit) {
   Zoo zoo(L"/title=\"Zoo Typing\" /nosecond");
   const WindowHandle main = StartZoo(zoo);

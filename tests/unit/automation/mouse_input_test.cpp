@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "engine/automation/input_wait.h"
+#include "engine/automation/keyboard_input.h"
 #include "engine/automation/mouse_input.h"
 #include "engine/automation/window_status.h"
 #include "tests/unit/automation/input_fixture.h"
@@ -147,10 +148,18 @@ TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses
     EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONDOWN x=50 y=13"}).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONUP x=50 y=13"}).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"COMMAND ctl=Push"}).empty());
+    // Shift held in direct mode is in the flags of the posted messages, and
+    // so is the button itself while it is down.
+    size_t from = zoo.log().Count();
+    Kbd(state, 0, VK_SHIFT, kActionDown, 0);
+    Click(kButtonLeft, kActionClick, 60, 49);
+    Kbd(state, 0, VK_SHIFT, kActionUp, 0);
+    EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTOND", "x=50 y=13 keys=0x5"}, from).empty());
+    EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTONUP x=50 y=13 keys=0x4"}, from).empty());
     Click(kButtonRight, kActionDown, 60, 49);
     ASSERT_EQ(state.input().Held().size(), 1u);
     EXPECT_EQ(state.input().Held()[0].window, main);
-    size_t from = zoo.log().Count();
+    from = zoo.log().Count();
     ReleaseHeldInput(state);  // posted to the window that got the press
     EXPECT_FALSE(zoo.log().WaitFor({"msg=WM_RBUTTONUP"}, from).empty());
     EXPECT_TRUE(testing::CursorSettlesAt(5, 5)) << "direct mode leaves the cursor alone";
