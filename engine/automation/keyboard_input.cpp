@@ -50,7 +50,7 @@ void AddUnicode(std::vector<INPUT>& out, int64_t codePoint, bool up) {
   out.push_back(KeyInput(0, static_cast<WORD>(0xDC00 + (v & 0x3FF)), flags));
 }
 
-void SendRealKey(AutomationState& state, int64_t key, bool up) {
+void SendRealKey(int64_t key, bool up) {
   std::vector<INPUT> events;
   if (key >= 256 && key != kVkRightReturn) {
     AddUnicode(events, key, up);
@@ -68,8 +68,8 @@ void PressReal(AutomationState& state, int64_t key, InputAction action) {
   host.SuspendDebugKey(true, code);
   const bool goesDown = action == kActionClick || action == kActionDown;
   if (goesDown) host.SuspendHotKeys(true, code);
-  if (goesDown) SendRealKey(state, key, false);
-  if (action == kActionClick || action == kActionUp) SendRealKey(state, key, true);
+  if (goesDown) SendRealKey(key, false);
+  if (action == kActionClick || action == kActionUp) SendRealKey(key, true);
   if (goesDown) host.SuspendHotKeys(false, code);
   host.SuspendDebugKey(false, code);
 }
@@ -99,8 +99,16 @@ void PressDirect(AutomationState& state, int64_t key, InputAction action, Window
   }
   const WindowHandle target = KeyTarget(state, window);
   if (key >= 256 && key != kVkRightReturn) {
-    // A character beyond the keys: it arrives as typed text.
-    if (down) PostMessageW(H(target), WM_CHAR, static_cast<WPARAM>(key <= 0xFFFF ? key : 0xFFFD), 1);
+    // A character beyond the keys arrives as typed text (beyond the first
+    // plane as its two UTF-16 halves).
+    if (!down) return;
+    if (key <= 0xFFFF) {
+      PostMessageW(H(target), WM_CHAR, static_cast<WPARAM>(key), 1);
+    } else {
+      const int64_t v = key - 0x10000;
+      PostMessageW(H(target), WM_CHAR, static_cast<WPARAM>(0xD800 + (v >> 10)), 1);
+      PostMessageW(H(target), WM_CHAR, static_cast<WPARAM>(0xDC00 + (v & 0x3FF)), 1);
+    }
     return;
   }
   const KeyStroke k = KeyStrokeOf(code);

@@ -178,7 +178,10 @@ TEST_F(KeyboardTest, DirectModeKeysGoToTheWindowsEditByMessage) {
   Kbd(state, 0, VK_SHIFT, kActionDown, 0);  // remembered, not sent
   Kbd(state, 0, 'Q', kActionClick, 0);
   Kbd(state, 0, VK_SHIFT, kActionUp, 0);
+  Kbd(state, 0, 0x1F600, kActionClick, 0);  // typed as its two halves
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Edit msg=WM_KEYUP vk=0x51"}, from).empty());
+  EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Edit msg=WM_CHAR char=0xDE00"}, from).empty());
+  EXPECT_FALSE(zoo.log().Find({"INPUT ctl=Edit msg=WM_CHAR char=0xD83D"}, from).empty());
   EXPECT_FALSE(zoo.log().Find({"INPUT ctl=Edit msg=WM_KEYDOWN vk=0x51"}, from).empty());
   EXPECT_TRUE(zoo.log().Find({"vk=0x10"}, from).empty()) << "Shift itself is never posted";
   EXPECT_FALSE(testing::KeyDownNow(VK_SHIFT));
