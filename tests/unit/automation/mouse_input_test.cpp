@@ -156,6 +156,8 @@ TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses
     Kbd(state, 0, VK_SHIFT, kActionUp, 0);
     EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTOND", "x=50 y=13 keys=0x5"}, from).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTONUP x=50 y=13 keys=0x4"}, from).empty());
+    Click(kButtonWheel, -1, 60, 49);
+    EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_MOUSEWHEEL delta=-120"}, from).empty());
     Click(kButtonRight, kActionDown, 60, 49);
     ASSERT_EQ(state.input().Held().size(), 1u);
     EXPECT_EQ(state.input().Held()[0].window, main);
