@@ -74,6 +74,9 @@ endif()
 foreach(v out err expected_out expected_err)
   string(REPLACE "\r" "" ${v} "${${v}}")
 endforeach()
+# A shell on the way that lacks the test's locale (LC_ALL of the *_ja
+# tests) says so; that is not the program's output.
+string(REGEX REPLACE "bash: warning: setlocale: [^\n]*\n" "" err "${err}")
 # Expected texts write the script folder as "@DIR@" (in upper case, as
 # included files are named, "@UPPERDIR@").
 set(shown_dir "${dir}")

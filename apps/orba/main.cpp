@@ -5,7 +5,9 @@
 // PRINT lines go to standard output as UTF-8. An error that ends the run
 // goes to standard error with its location; the exit code is 0 for a normal
 // end, 1 after an error, 2 when the script cannot be loaded or fails its
-// checks, and the number given to EXITEXIT.
+// checks, and the number given to EXITEXIT. A warning that lets the script
+// go on is asked at the terminal (yes aborts, no goes on); without a
+// terminal nobody can answer, and the run ends with the message.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -51,6 +53,18 @@ class ConsoleHost : public orba::lang::EngineHost {
   }
   void ShowError(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
   void ShowNotice(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
+  bool AskAbort(const std::u16string& text) override {
+    if (!orba::platform::StandardInputIsTerminal()) return true;
+    orba::platform::WriteStderr(Lines(text) + " [y/n] ");
+    for (;;) {
+      std::u16string answer;
+      if (!orba::platform::ReadStandardInputLine(answer)) return true;
+      answer = orba::UpperCase(orba::TrimBlanks(answer));
+      if (answer == u"Y" || answer == u"YES") return true;
+      if (answer == u"N" || answer == u"NO") return false;
+      orba::platform::WriteStderr("[y/n] ");
+    }
+  }
 };
 
 std::atomic<orba::lang::TUScript*> g_engine{nullptr};

@@ -13,10 +13,6 @@
 namespace orba::lang {
 namespace {
 
-// Deeper user-function nesting than this ends the run with a message
-// instead of exhausting the native stack.
-constexpr int kMaxCallDepth = 20000;
-
 bool IsNameChar(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
          c == u'$' || c == u'@' || c == u'.' || c >= 0x80;
@@ -39,13 +35,14 @@ size_t TUScript::FendOf(size_t header) const {
 }
 
 const ParameterList& TUScript::ParametersOf(size_t header) {
+  // Parsed on the first call of the function, by whichever script thread
+  // makes it; the lists live until the next run.
+  std::lock_guard lock(parametersLock_);
   auto it = parameters_.find(header);
   if (it == parameters_.end())
     it = parameters_.emplace(header, std::make_shared<ParameterList>(ParseParameterList(program_.statements[header]))).first;
   return *it->second;
 }
-
-ThreadState& TUScript::CurrentThread() { return *mainThread_; }
 
 const FunctionEntry* TUScript::FindFunction(std::u16string_view name, const THensuFmt& frame,
                                             std::u16string& module) const {
@@ -85,21 +82,9 @@ CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
   ThreadState& thread = CurrentThread();
   std::u16string module;
   if (const FunctionEntry* f = FindFunction(call.name, context.frame, module)) {
-    const ParameterList& parameters = ParametersOf(f->header);
     std::vector<std::u16string> texts;
     std::vector<Value> values;
-    for (size_t i = 0; i < call.arguments.size(); ++i) {
-      const CallArgument& argument = call.arguments[i];
-      texts.push_back(argument.text);
-      // An array parameter receives the argument's text: the array's name.
-      if (i < parameters.parameters.size() && parameters.parameters[i].isArray) {
-        values.emplace_back();
-        continue;
-      }
-      EvalOutcome outcome = EvaluateArgument(argument, context);
-      if (outcome.failed || IsStopping()) return CallOutcome{Value::Number(0), true};
-      values.push_back(std::move(outcome.value));
-    }
+    if (!PrepareArguments(call, f->header, context, texts, values)) return CallOutcome{Value::Number(0), true};
     Value result = InvokeUserFunction(*f, module, nullptr, &context, texts, std::move(values), false, thread);
     return CallOutcome{std::move(result), false};
   }
@@ -111,13 +96,36 @@ CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
   }
   if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, context.frame))
     return GetComMember(call.text, context);
-  if (definitions_.dlls.Find(call.name) >= 0) {
+  bool isDll = false;
+  {
+    std::lock_guard lock(dllLock_);
+    isDll = definitions_.dlls.Find(call.name) >= 0;
+  }
+  if (isDll) {
     ReportError(context.frame, Msg(u"DLL関数はまだ呼べません: ", u"DLL functions are not available yet: ") +
                                    std::u16string(call.name));
     return CallOutcome{Value::Number(0), true};
   }
   ReportError(context.frame, u"SyntaxError-25");
   return CallOutcome{Value::Number(0), true};
+}
+
+bool TUScript::PrepareArguments(const CallSite& call, size_t header, EvalContext& context,
+                                std::vector<std::u16string>& texts, std::vector<Value>& values) {
+  const ParameterList& parameters = ParametersOf(header);
+  for (size_t i = 0; i < call.arguments.size(); ++i) {
+    const CallArgument& argument = call.arguments[i];
+    texts.push_back(argument.text);
+    // An array parameter receives the argument's text: the array's name.
+    if (i < parameters.parameters.size() && parameters.parameters[i].isArray) {
+      values.emplace_back();
+      continue;
+    }
+    EvalOutcome outcome = EvaluateArgument(argument, context);
+    if (outcome.failed || IsStopping()) return false;
+    values.push_back(std::move(outcome.value));
+  }
+  return true;
 }
 
 bool TUScript::CallIncludedFile(std::u16string_view procedureName, EvalContext& context) {
@@ -133,10 +141,87 @@ CallOutcome TUScript::GetComMember(std::u16string_view access, EvalContext& cont
   return CallOutcome{Value::Number(0), true};
 }
 
+bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, EvalContext* callerContext,
+                              const std::vector<std::u16string>& texts, std::vector<Value> values, bool paramStrMode,
+                              ThreadState& thread, std::vector<ArgumentMark>& marks) {
+  EvalContext context{store_, *this, a.frame, thread.threadNumber};
+  if (function.kind == FunctionKind::kFunction) a.frame.DeclareVariable(u"RESULT");
+  if (paramStrMode) {
+    const int slot = a.frame.DeclareVariable(u"PARAM_STR");
+    VariableSlot& p = a.frame.Slot(slot);
+    p.bounds = {static_cast<int64_t>(values.size()) - 1};
+    p.values = std::move(values);
+    return true;
+  }
+  const ParameterList& parameters = ParametersOf(function.header);
+  for (size_t i = 0; i < parameters.parameters.size(); ++i) {
+    const Parameter& param = parameters.parameters[i];
+    const bool given = i < texts.size();
+    if (param.byReference && given && callerContext &&
+        (store_.FindConstant(texts[i]) >= 0 || store_.FindTextblock(texts[i]) >= 0)) {
+      ReportError(callerContext->frame, Msg(u"変数には値を代入できません", u"Variable can not be assigned a value"));
+      return false;
+    }
+    if (!param.isArray) {
+      Value value;
+      if (given) {
+        value = std::move(values[i]);
+      } else if (param.hasDefault) {
+        EvalOutcome outcome = Evaluate(param.defaultValue, context, false);
+        if (outcome.failed) return false;
+        value = std::move(outcome.value);
+      }
+      const int slot = a.frame.DeclareVariable(param.name);
+      a.frame.Slot(slot).values.assign(1, std::move(value));
+      marks.push_back(ArgumentMark::kValue);
+      continue;
+    }
+    // An array parameter: a temporary array of SPLIT / SLICE, a copy of a
+    // hash table, or a copy of the caller's array variable.
+    const std::u16string argument = given ? texts[i] : std::u16string();
+    const std::u16string upper = UpperCase(argument);
+    if (callerContext && (upper.rfind(u"SPLIT(", 0) == 0 || upper.rfind(u"SLICE(", 0) == 0)) {
+      EvalOutcome outcome = EvaluateExpression(argument, *callerContext, false);
+      if (outcome.failed) return false;
+      const int slot = a.frame.DeclareVariable(param.name);
+      a.frame.Slot(slot).values.assign(1, std::move(outcome.value));
+      marks.push_back(ArgumentMark::kTemporary);
+      continue;
+    }
+    TUZHash* table = nullptr;
+    if (callerContext && !argument.empty()) {
+      const int local = callerContext->frame.FindHashTable(argument);
+      if (local >= 0) {
+        table = &callerContext->frame.HashTable(local);
+      } else {
+        const int global = store_.ModuleQualified(argument, callerContext->frame, VariableStore::GlobalTable::HashTables);
+        if (global >= 0) table = &store_.Globals().HashTable(global);
+      }
+    }
+    if (table) {
+      std::lock_guard lock(store_.GlobalLock());
+      const int number = a.frame.AddHashTable(param.name, table->CaseCare(), table->SortKeys());
+      a.frame.HashTable(number).CopyFrom(*table);
+      marks.push_back(ArgumentMark::kHashCopy);
+      continue;
+    }
+    const int slot = a.frame.DeclareVariable(param.name);
+    if (callerContext && !argument.empty()) {
+      const ArrayArgument found = store_.ResolveArrayArgument(argument, *callerContext, false);
+      if (found.Found()) {
+        std::lock_guard lock(store_.GlobalLock());
+        a.frame.Slot(slot) = found.frame->Slot(found.slot);
+      }
+    }
+    marks.push_back(ArgumentMark::kArray);
+  }
+  return true;
+}
+
 Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
                                    EvalContext* callerContext, const std::vector<std::u16string>& texts,
                                    std::vector<Value> values, bool paramStrMode, ThreadState& thread) {
-  if (thread.callDepth >= kMaxCallDepth) {
+  if (thread.callDepth >= thread.maxCallDepth) {
     THensuFmt& frame = callerContext ? callerContext->frame : store_.Globals();
     ReportError(frame, Msg(u"関数の呼び出しが深すぎます (" + std::u16string(function.name) + u")",
                            u"Function calls are nested too deeply: " + std::u16string(function.name)));
@@ -144,91 +229,25 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
   }
   Activation a(function.header, FendOf(function.header));
   a.frame.moduleName = module;
-  EvalContext context{store_, *this, a.frame, thread.threadNumber};
-  struct DepthGuard {
-    int& depth;
-    explicit DepthGuard(int& d) : depth(d) { ++depth; }
-    ~DepthGuard() { --depth; }
-  } depthGuard(thread.callDepth);
+  // The function counts as running (for the depth limit and the error
+  // path's view of TRY blocks) from its binding on.
+  struct RunningGuard {
+    ThreadState& thread;
+    RunningGuard(ThreadState& t, Activation& a) : thread(t) {
+      ++thread.callDepth;
+      thread.activations.push_back(&a);
+    }
+    ~RunningGuard() {
+      --thread.callDepth;
+      thread.activations.pop_back();
+    }
+  } runningGuard(thread, a);
 
   const bool isFunction = function.kind == FunctionKind::kFunction;
-  if (isFunction) a.frame.DeclareVariable(u"RESULT");
-
-  // Argument marks for the write-back.
-  enum class Mark { Value, Array, HashCopy, Temporary };
-  std::vector<Mark> marks;
-  const ParameterList* parameters = nullptr;
-
-  if (paramStrMode) {
-    const int slot = a.frame.DeclareVariable(u"PARAM_STR");
-    VariableSlot& p = a.frame.Slot(slot);
-    p.bounds = {static_cast<int64_t>(values.size()) - 1};
-    p.values = std::move(values);
-  } else {
-    parameters = &ParametersOf(function.header);
-    for (size_t i = 0; i < parameters->parameters.size(); ++i) {
-      const Parameter& param = parameters->parameters[i];
-      const bool given = i < texts.size();
-      if (param.byReference && given && callerContext &&
-          (store_.FindConstant(texts[i]) >= 0 || store_.FindTextblock(texts[i]) >= 0)) {
-        ReportError(callerContext->frame,
-                    Msg(u"変数には値を代入できません", u"Variable can not be assigned a value"));
-        return Value::Number(0);
-      }
-      if (!param.isArray) {
-        Value value;
-        if (given) {
-          value = std::move(values[i]);
-        } else if (param.hasDefault) {
-          EvalOutcome outcome = Evaluate(param.defaultValue, context, false);
-          if (outcome.failed) return Value::Number(0);
-          value = std::move(outcome.value);
-        }
-        const int slot = a.frame.DeclareVariable(param.name);
-        a.frame.Slot(slot).values.assign(1, std::move(value));
-        marks.push_back(Mark::Value);
-        continue;
-      }
-      // An array parameter: a temporary array of SPLIT / SLICE, a copy of a
-      // hash table, or a copy of the caller's array variable.
-      const std::u16string argument = given ? texts[i] : std::u16string();
-      const std::u16string upper = UpperCase(argument);
-      if (callerContext && (upper.rfind(u"SPLIT(", 0) == 0 || upper.rfind(u"SLICE(", 0) == 0)) {
-        EvalOutcome outcome = EvaluateExpression(argument, *callerContext, false);
-        if (outcome.failed) return Value::Number(0);
-        const int slot = a.frame.DeclareVariable(param.name);
-        a.frame.Slot(slot).values.assign(1, std::move(outcome.value));
-        marks.push_back(Mark::Temporary);
-        continue;
-      }
-      TUZHash* table = nullptr;
-      if (callerContext && !argument.empty()) {
-        const int local = callerContext->frame.FindHashTable(argument);
-        if (local >= 0) {
-          table = &callerContext->frame.HashTable(local);
-        } else {
-          const int global = store_.ModuleQualified(argument, callerContext->frame, VariableStore::GlobalTable::HashTables);
-          if (global >= 0) table = &store_.Globals().HashTable(global);
-        }
-      }
-      if (table) {
-        std::lock_guard lock(store_.GlobalLock());
-        const int number = a.frame.AddHashTable(param.name, table->CaseCare(), table->SortKeys());
-        a.frame.HashTable(number).CopyFrom(*table);
-        marks.push_back(Mark::HashCopy);
-        continue;
-      }
-      const int slot = a.frame.DeclareVariable(param.name);
-      if (callerContext && !argument.empty()) {
-        const ArrayArgument found = store_.ResolveArrayArgument(argument, *callerContext, false);
-        if (found.Found()) {
-          std::lock_guard lock(store_.GlobalLock());
-          a.frame.Slot(slot) = found.frame->Slot(found.slot);
-        }
-      }
-      marks.push_back(Mark::Array);
-    }
-  }
+  std::vector<ArgumentMark> marks;
+  if (!BindParameters(a, function, callerContext, texts, std::move(values), paramStrMode, thread, marks))
+    return Value::Number(0);
+  const ParameterList* parameters = paramStrMode ? nullptr : &ParametersOf(function.header);
 
   Executor executor(*this, thread);
   try {
@@ -254,11 +273,11 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
       if (!param.byReference) continue;
       const int slot = a.frame.FindVariable(param.name);
       switch (marks[i]) {
-        case Mark::Value:
+        case ArgumentMark::kValue:
           if (slot >= 0 && IsPlaceText(texts[i]))
             store_.PutValue(texts[i], a.frame.Slot(slot).values.front(), *callerContext);
           break;
-        case Mark::Array: {
+        case ArgumentMark::kArray: {
           const ArrayArgument found = store_.ResolveArrayArgument(texts[i], *callerContext, true);
           if (!found.Found() || slot < 0) break;
           std::lock_guard lock(store_.GlobalLock());
@@ -272,7 +291,7 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
           target = source;
           break;
         }
-        case Mark::HashCopy: {
+        case ArgumentMark::kHashCopy: {
           const int number = a.frame.FindHashTable(param.name);
           const int local = callerContext->frame.FindHashTable(texts[i]);
           std::lock_guard lock(store_.GlobalLock());
@@ -285,7 +304,7 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
           }
           break;
         }
-        case Mark::Temporary:
+        case ArgumentMark::kTemporary:
           break;
       }
     }

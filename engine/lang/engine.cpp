@@ -8,6 +8,7 @@
 #include "engine/lang/definitions_pass.h"
 #include "engine/lang/executor.h"
 #include "engine/lang/expression_ops.h"
+#include "engine/lang/script_threads.h"
 #include "engine/lang/statement_cutter.h"
 #include "engine/lang/statement_kinds.h"
 #include "engine/platform/platform.h"
@@ -75,11 +76,35 @@ class TUScript::Precompiler : public StatementListener, public DeclarationTarget
   DefinitionsPass pass_;
 };
 
+thread_local const TUScript* TUScript::currentEngine_ = nullptr;
+thread_local ThreadState* TUScript::currentThread_ = nullptr;
+
 TUScript::TUScript(EngineHost& host) : host_(host), mainThread_(std::make_unique<ThreadState>()) {}
 
-TUScript::~TUScript() = default;
+TUScript::~TUScript() {
+  // Workers still running (a run that ended by an exception) are told to
+  // stop and waited for: they use this engine.
+  stopFlag_ = true;
+  WaitForThreads();
+}
+
+ThreadState& TUScript::CurrentThread() {
+  return currentEngine_ == this && currentThread_ ? *currentThread_ : *mainThread_;
+}
+
+const ThreadState* TUScript::CurrentThreadIfAny() const {
+  return currentEngine_ == this ? currentThread_ : nullptr;
+}
+
+bool TUScript::StopPendingHere() const {
+  if (!stopRequest_.load(std::memory_order_relaxed)) return false;
+  const ThreadState* thread = CurrentThreadIfAny();
+  return !thread || thread->stopHeld == 0;
+}
 
 void TUScript::ResetForRun() {
+  stopFlag_ = true;
+  WaitForThreads();
   stopFlag_ = false;
   stopRequest_ = false;
   exitCodeRequested_ = false;
@@ -105,6 +130,8 @@ bool TUScript::Load(const std::u16string& mainPath) {
   program_.files = std::move(assembled.files);
   if (!Precompile(assembled.lines) || !CheckProgram()) {
     stopFlag_ = true;
+    std::lock_guard lock(outputLock_);
+    log_.Flush();
     return false;
   }
   loaded_ = true;
@@ -118,6 +145,9 @@ bool TUScript::Precompile(const std::vector<std::u16string>& programText) {
     MatchBlocks(program_.statements, program_.kinds);
     CheckConstructors(program_.statements, definitions_);
   }
+  // The script's log options hold from here on, so that its precompile
+  // errors reach its log.
+  ApplyLogOptions();
   for (const auto& name : definitions_.dlls.names) store_.DllNames().Add(name);
   // Every function's FEND, so that a call finds its body's end at once.
   fends_.assign(program_.size(), program_.size());
@@ -139,8 +169,8 @@ bool TUScript::Precompile(const std::vector<std::u16string>& programText) {
 
 RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
   if (!loaded_) return RunResult::kNotStarted;
-  ApplyLogOptions();
   ThreadState& thread = *mainThread_;
+  ThreadScope scope(*this, thread);
   thread.kinds = program_.kinds;
   thread.compiled.clear();
   thread.compiled.resize(program_.size());
@@ -161,13 +191,15 @@ RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
                          std::move(values), true, thread);
     }
   }
+  // The script's threads end their work (or see the stop) first.
+  WaitForThreads();
   if (builtins_) builtins_->EndOfRun();
   log_.Flush();
   const bool errored = errorShown_;
   stopFlag_ = true;
   loaded_ = false;
   if (errored) return RunResult::kError;
-  if (stopRequest_) return RunResult::kStopped;
+  if (stopRequest_.load()) return RunResult::kStopped;
   return RunResult::kFinished;
 }
 
@@ -190,7 +222,7 @@ RunResult TUScript::RunFile(const std::u16string& mainPath, const std::vector<st
 // ---- The error path ------------------------------------------------------------
 
 void TUScript::OnError(THensuFmt& frame, const std::u16string& message) {
-  if (StopRequested()) return;
+  if (StopPendingHere()) return;
   throw ScriptError(message);
 }
 
@@ -227,6 +259,8 @@ std::u16string DisplayText(const std::u16string& message, const std::u16string& 
 }  // namespace
 
 void TUScript::ShowFatal(const ScriptError& error) {
+  // The first error of any script thread is shown; it ends the whole run.
+  std::lock_guard lock(outputLock_);
   if (stopFlag_ || errorShown_) return;
   const std::u16string message = TrimBlanks(error.message);
   log_.Write(ReplaceAll(message + u"\r" + error.location, u"\r", u"  "));
@@ -244,15 +278,29 @@ void TUScript::ShowPrecompileError(const std::u16string& message, const std::u16
 
 bool TUScript::ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message) {
   if (IsStopping()) return false;
-  const std::u16string text = message + u"\r" + Msg(u"中断しますか？", u"Do you want to abort?");
-  if (host_.AskAbort(text)) {
-    ReportError(frame, message);
-    return false;
+  // A TRY of the script takes it like any other error: an EXCEPT anywhere
+  // on this thread handles it, a FINALLY of this function runs and the run
+  // ends with the message.
+  ThreadState& thread = CurrentThread();
+  bool insideTry = thread.exceptHandlers > 0;
+  for (auto it = thread.activations.rbegin(); it != thread.activations.rend() && !insideTry; ++it) {
+    if (&(*it)->frame == &frame) insideTry = !(*it)->tryStack.empty();
   }
-  return true;
+  if (!insideTry) {
+    const std::u16string text = TrimBlanks(message) + u"\r" + Msg(u"中断しますか？", u"Do you want to abort?");
+    bool abort = true;
+    {
+      std::lock_guard lock(outputLock_);
+      abort = host_.AskAbort(text);
+    }
+    if (!abort) return true;
+  }
+  ReportError(frame, message);
+  return false;
 }
 
 void TUScript::PrintLine(const std::u16string& text) {
+  std::lock_guard lock(outputLock_);
   log_.Write(text);
   host_.PrintLine(text);
 }
@@ -265,6 +313,9 @@ std::u16string TUScript::LookupTextName(std::u16string_view name) const {
   return builtins_ ? builtins_->LookupTextName(name) : std::u16string();
 }
 
-bool TUScript::ComErrorFlag(const EvalContext&) const { return mainThread_->comErrorFlag; }
+bool TUScript::ComErrorFlag(const EvalContext&) const {
+  const ThreadState* thread = CurrentThreadIfAny();
+  return (thread ? thread : mainThread_.get())->comErrorFlag;
+}
 
 }  // namespace orba::lang

@@ -7,9 +7,11 @@
 // One engine serves many runs: every run starts from emptied stores.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,6 +30,11 @@
 
 namespace orba::lang {
 
+class CreThread;
+
+// The THREAD statement's slot table: workers 0 to 63.
+inline constexpr int kMaxScriptThreads = 64;
+
 // What one script thread keeps: its copy of the statement kinds (plain
 // statements are classified on their first run), its compiled statements
 // and expressions, and its share of the error and COM state.
@@ -38,6 +45,11 @@ struct ThreadState {
   ExpressionCache expressions;
   int exceptHandlers = 0;  // EXCEPT handlers active in all frames of this thread
   int callDepth = 0;       // user functions running on this thread
+  int maxCallDepth = 20000;  // deeper nesting is an error, not a stack overflow
+  // FINALLY parts running under OPTION OPTFINALLY while a stop is pending:
+  // this thread's statements still run.
+  int stopHeld = 0;
+  std::vector<Activation*> activations;  // the running functions, innermost last
   bool comErrorsIgnored = false;
   bool comErrorFlag = false;
   uint64_t lastPump = 0;   // tick of the last message round
@@ -74,8 +86,8 @@ class TUScript : public RuntimeHooks {
   void RequestStop() { stopRequest_.store(true, std::memory_order_relaxed); }
   bool StopRequested() const { return stopRequest_.load(std::memory_order_relaxed); }
   bool Stopped() const { return stopFlag_.load(std::memory_order_relaxed); }
-  bool ExitCodeRequested() const { return exitCodeRequested_; }
-  int ExitCode() const { return exitCode_; }
+  bool ExitCodeRequested() const { return exitCodeRequested_.load(); }
+  int ExitCode() const { return exitCode_.load(); }
 
   // ---- Pieces other parts use ---------------------------------------------------
   VariableStore& Store() { return store_; }
@@ -97,7 +109,7 @@ class TUScript : public RuntimeHooks {
   bool ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message);
 
   // ---- RuntimeHooks ----------------------------------------------------------------
-  bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopRequested(); }
+  bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopPendingHere(); }
   bool CheckMode() const override { return checkMode_; }
   const ScriptOptions& Options() const override { return definitions_.options; }
   CallOutcome CallFunction(const CallSite& call, EvalContext& context) override;
@@ -114,7 +126,34 @@ class TUScript : public RuntimeHooks {
 
  private:
   friend class Executor;
+  friend class CreThread;
   class Precompiler;
+
+  // Marks the calling system thread as running `thread` of this engine, for
+  // as long as the scope lasts.
+  class ThreadScope {
+   public:
+    ThreadScope(const TUScript& engine, ThreadState& thread) : engine_(currentEngine_), thread_(currentThread_) {
+      currentEngine_ = &engine;
+      currentThread_ = &thread;
+    }
+    ~ThreadScope() {
+      currentEngine_ = engine_;
+      currentThread_ = thread_;
+    }
+    ThreadScope(const ThreadScope&) = delete;
+    ThreadScope& operator=(const ThreadScope&) = delete;
+
+   private:
+    const TUScript* engine_;
+    ThreadState* thread_;
+  };
+  static thread_local const TUScript* currentEngine_;
+  static thread_local ThreadState* currentThread_;
+
+  // A stop request that the calling script thread must obey now (not
+  // while it runs FINALLY parts under OPTION OPTFINALLY).
+  bool StopPendingHere() const;
 
   void ResetForRun();
   void ApplyLogOptions();
@@ -142,7 +181,30 @@ class TUScript : public RuntimeHooks {
                            std::vector<Value> argumentValues, bool paramStrMode, ThreadState& thread);
   const struct ParameterList& ParametersOf(size_t header);
   const FunctionEntry* FindFunction(std::u16string_view name, const THensuFmt& frame, std::u16string& module) const;
+  // The caller's arguments: texts, and the values of those whose parameter
+  // is no array. False when an argument failed (nothing may be called).
+  bool PrepareArguments(const CallSite& call, size_t header, EvalContext& context, std::vector<std::u16string>& texts,
+                        std::vector<Value>& values);
+  // Parameter binding of a call into the activation's frame (marks for
+  // the write-back in `marks`). Errors go through the error path.
+  enum class ArgumentMark { kValue, kArray, kHashCopy, kTemporary };
+  bool BindParameters(Activation& a, const FunctionEntry& function, EvalContext* callerContext,
+                      const std::vector<std::u16string>& texts, std::vector<Value> values, bool paramStrMode,
+                      ThreadState& thread, std::vector<ArgumentMark>& marks);
   ThreadState& CurrentThread();
+  const ThreadState* CurrentThreadIfAny() const;
+
+  // Script threads (script_threads.cpp).
+  // "F(args)" of THREAD: binds the call on this thread, starts a worker in
+  // the first free slot and waits until it runs. The slot number, or -1.
+  Value StartThread(std::u16string_view callText, EvalContext& context, ThreadState& creator);
+  // The worker's body: runs the prepared activation on the worker thread.
+  void RunWorker(CreThread& worker);
+  // End of a run: waits until every worker has ended, then frees them.
+  void WaitForThreads();
+  // Output shared by all script threads: the log and the host's PRINT and
+  // message calls.
+  std::recursive_mutex& OutputLock() const { return outputLock_; }
 
   EngineHost& host_;
   BuiltinLibrary* builtins_ = nullptr;
@@ -154,11 +216,16 @@ class TUScript : public RuntimeHooks {
   std::vector<size_t> fends_;  // per statement: for a header, its FEND
   std::unique_ptr<ThreadState> mainThread_;
   std::unordered_map<size_t, std::shared_ptr<const struct ParameterList>> parameters_;
+  std::mutex parametersLock_;
+  std::mutex dllLock_;  // DEF_DLL met at run time adds to the declarations
+  mutable std::recursive_mutex outputLock_;
+  std::mutex threadSlotLock_;
+  std::array<std::shared_ptr<CreThread>, kMaxScriptThreads> threadSlots_;
 
   std::atomic<bool> stopFlag_{false};
   std::atomic<bool> stopRequest_{false};
-  bool exitCodeRequested_ = false;
-  int exitCode_ = 0;
+  std::atomic<bool> exitCodeRequested_{false};
+  std::atomic<int> exitCode_{0};
   bool checkMode_ = false;
   bool errorShown_ = false;
   bool loaded_ = false;

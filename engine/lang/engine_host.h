@@ -2,6 +2,10 @@
 // error messages go, the questions it asks, and the debugger's statement
 // hook. The command-line interpreter writes to standard output and error;
 // the debugger shows windows.
+//
+// PrintLine, ShowError and AskAbort may come from a script thread (THREAD)
+// as well as from the thread that runs the script; the engine makes them one
+// at a time. StatementHook and Idle come from the script's own thread only.
 #pragma once
 
 #include <string>

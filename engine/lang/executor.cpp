@@ -92,6 +92,23 @@ std::vector<Value> ArraySlotElements(const VariableSlot& slot, const std::vector
                             slot.values.begin() + static_cast<std::ptrdiff_t>(begin + count));
 }
 
+// Keeps a pending stop from this thread while FINALLY parts run.
+class StopHold {
+ public:
+  StopHold(ThreadState& thread, bool hold) : thread_(thread), hold_(hold) {
+    if (hold_) ++thread_.stopHeld;
+  }
+  ~StopHold() {
+    if (hold_) --thread_.stopHeld;
+  }
+  StopHold(const StopHold&) = delete;
+  StopHold& operator=(const StopHold&) = delete;
+
+ private:
+  ThreadState& thread_;
+  bool hold_;
+};
+
 }  // namespace
 
 Executor::Executor(TUScript& engine, ThreadState& thread)
@@ -130,6 +147,7 @@ void Executor::MaybePump() {
   thread_.lastPump = now;
   platform::ProcessPendingMessages();
   engine_.host_.Idle();
+  std::lock_guard lock(engine_.OutputLock());
   engine_.log_.FlushIfMinutePassed();
 }
 
@@ -280,7 +298,7 @@ void Executor::ExecuteStatement(Activation& a) {
   const size_t index = a.Index();
   int kind = thread_.kinds[index];
   if (kind != kExcept) Hook(a, index, false);
-  if (engine_.StopRequested()) {
+  if (engine_.StopPendingHere()) {
     if (engine_.definitions_.options.optFinally) RunPendingFinally(a);
     a.exit = true;
     return;
@@ -300,9 +318,17 @@ void Executor::ExecuteStatement(Activation& a) {
     EvalContext context = Context(a);
     bool failed = false;
     switch (kind) {
-      case kPlain:  // "X = THREAD F()"
+      case kPlain: {  // "X = THREAD F()"
+        const std::u16string& text = engine_.program_.statements[index];
+        const size_t equals = FindOutside(text, u'=', kOutsideQuotes | kOutsideParens);
+        const std::u16string_view target = TrimBlanksView(std::u16string_view(text).substr(0, equals));
+        const std::u16string_view call = TrimBlanksView(TrimBlanksView(std::u16string_view(text).substr(equals + 1)).substr(7));
+        Value slot = engine_.StartThread(call, context, thread_);
+        if (!engine_.IsStopping()) engine_.store_.PutValue(target, std::move(slot), context);
+        break;
+      }
       case kThread:
-        engine_.ReportError(a.frame, Msg(u"THREAD はまだ使えません", u"THREAD is not available yet"));
+        engine_.StartThread(engine_.program_.statements[index], context, thread_);
         break;
       case kAssignment: {
         const CompiledStatement& s = Compiled(index, kind);
@@ -339,6 +365,7 @@ void Executor::ExecuteStatement(Activation& a) {
         if (!a.frame.moduleName.empty()) name = a.frame.moduleName + u"." + name;
         std::u16string declaration = end == std::u16string_view::npos ? u"" : std::u16string(rest.substr(end + 1));
         declaration = ReplaceAll(declaration, u"[ ]", u"[]");
+        std::lock_guard lock(engine_.dllLock_);
         auto& dlls = engine_.definitions_.dlls;
         const int at = dlls.Find(name);
         if (at < 0) {
@@ -423,7 +450,7 @@ bool Executor::LoopShouldEnd(Activation& a, size_t withDepth) {
     --a.breakCount;
     return true;
   }
-  if (engine_.StopRequested() && !a.exit) {
+  if (engine_.StopPendingHere() && !a.exit) {
     if (engine_.definitions_.options.optFinally) RunPendingFinally(a);
     a.exit = true;
   }
@@ -704,14 +731,18 @@ void Executor::ExecuteTry(Activation& a, const CompiledStatement& s) {
   if (!leftEarly && !s.isExcept) {
     a.SetOffset(handler);
     Hook(a, a.Index(), false);
+    // A stop that came while the block ended (its last condition read 0)
+    // still lets the FINALLY part run under OPTION OPTFINALLY.
+    StopHold hold(thread_, engine_.definitions_.options.optFinally && engine_.StopPendingHere());
     RunRange(a, handler + 1, end);
   }
   a.SetOffset(end);
 }
 
 void Executor::RunPendingFinally(Activation& a) {
+  // Under OPTION OPTFINALLY a pending stop waits while the FINALLY parts
+  // run (on this thread only).
   const bool holdStop = engine_.definitions_.options.optFinally;
-  const bool stopWas = engine_.stopRequest_.load();
   const int here = a.Offset();
   while (!a.tryStack.empty()) {
     const TryEntry entry = a.tryStack.back();
@@ -721,9 +752,10 @@ void Executor::RunPendingFinally(Activation& a) {
       --thread_.exceptHandlers;
       continue;
     }
-    if (holdStop) engine_.stopRequest_.store(false);
-    RunRange(a, entry.handlerOffset + 1, entry.endOffset);
-    if (holdStop && stopWas) engine_.stopRequest_.store(true);
+    {
+      StopHold hold(thread_, holdStop);
+      RunRange(a, entry.handlerOffset + 1, entry.endOffset);
+    }
     if (a.exit || engine_.Stopped()) break;
   }
   a.SetOffset(here);
@@ -738,10 +770,8 @@ void Executor::ExecuteBreak(Activation& a, const CompiledStatement& s, bool isBr
       a.tryStack.pop_back();
       const int here = a.Offset();
       const bool holdStop = engine_.definitions_.options.optFinally;
-      const bool stopWas = engine_.stopRequest_.load();
-      if (holdStop) engine_.stopRequest_.store(false);
+      StopHold hold(thread_, holdStop);
       RunRange(a, top.handlerOffset + 1, top.endOffset);
-      if (holdStop && stopWas) engine_.stopRequest_.store(true);
       a.SetOffset(here);
     }
   }

@@ -4,6 +4,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "engine/common/utf.h"
+
 namespace orba::platform {
 namespace {
 
@@ -19,6 +25,45 @@ void* ThreadMain(void* body) {
 }
 
 }  // namespace
+
+struct ThreadHandle {
+  pthread_t thread;
+  std::function<void()> body;
+};
+
+namespace {
+
+void* HandleMain(void* handle) {
+  static_cast<ThreadHandle*>(handle)->body();
+  return nullptr;
+}
+
+}  // namespace
+
+ThreadHandle* StartThread(std::function<void()> body, size_t stackBytes) {
+  auto* handle = new ThreadHandle{pthread_t{}, std::move(body)};
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) {
+    delete handle;
+    return nullptr;
+  }
+  bool started = pthread_attr_setstacksize(&attributes, stackBytes) == 0 &&
+                 pthread_create(&handle->thread, &attributes, HandleMain, handle) == 0;
+  // The default stack is better than no thread.
+  if (!started) started = pthread_create(&handle->thread, nullptr, HandleMain, handle) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    delete handle;
+    return nullptr;
+  }
+  return handle;
+}
+
+void JoinThread(ThreadHandle* thread) {
+  if (!thread) return;
+  pthread_join(thread->thread, nullptr);
+  delete thread;
+}
 
 void RunWithLargeStack(const std::function<void()>& body, size_t stackBytes) {
   pthread_attr_t attributes;
@@ -41,5 +86,23 @@ void OnInterrupt(void (*handler)()) {
 }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+
+bool ReadStandardInputLine(std::u16string& line) {
+  std::string bytes;
+  for (;;) {
+    char c;
+    const ssize_t n = read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (bytes.empty()) return false;
+      break;
+    }
+    if (c == '\n') break;
+    bytes += c;
+  }
+  if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
+  line = Utf8ToUtf16(bytes);
+  return true;
+}
 
 }  // namespace orba::platform

@@ -117,5 +117,46 @@ TEST_F(EngineTest, LogOptionsChooseTheFileAndTheLineForm) {
   EXPECT_EQ(lines, (TextLines{u"first", u"It exceeded array: A  at line 4: A[1] = 0"}));
 }
 
+// A warning built-ins raise (here GETTIME's wrong date) asks whether to
+// abort; "no" lets the script go on with the next statement.
+TEST_F(EngineTest, AskAbortGoesOnWhenTheUserSaysNo) {
+  const auto path = Script("orba_engine_ask.OBX", {u"T = GETTIME(0, \"2001/02/29\")", u"PRINT \"went on\""});
+  host_.abortAnswer = false;
+  EXPECT_EQ(engine_.RunFile(path, {}), RunResult::kFinished);
+  EXPECT_EQ(host_.asked, (std::vector<std::u16string>{u"It is wrong date:2001/02/29\rDo you want to abort?"}));
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"went on"}));
+  EXPECT_TRUE(host_.errors.empty());
+
+  host_.abortAnswer = true;
+  host_.asked.clear();
+  host_.printed.clear();
+  SetMessagesInJapanese(true);
+  EXPECT_EQ(engine_.RunFile(path, {}), RunResult::kError);
+  SetMessagesInJapanese(false);
+  EXPECT_EQ(host_.asked, (std::vector<std::u16string>{u"It is wrong date:2001/02/29\r中断しますか？"}));
+  EXPECT_TRUE(host_.printed.empty());
+  EXPECT_EQ(host_.errors, (std::vector<std::u16string>{u"It is wrong date:2001/02/29\r1行目: T = GETTIME(0, \"2001/02/29\")"}));
+}
+
+// Inside a TRY nobody is asked: EXCEPT (here in the caller) takes the
+// warning; a FINALLY of the failing function runs and the run ends.
+TEST_F(EngineTest, AskAbortInsideTryIsAnError) {
+  host_.abortAnswer = false;
+  const auto caught = Script("orba_engine_ask_except.OBX",
+                             {u"TRY", u"  F()", u"EXCEPT", u"  PRINT TRY_ERRMSG", u"ENDTRY", u"PROCEDURE F()",
+                              u"  T = GETTIME(0, \"2001/13/01\")", u"  PRINT \"not reached\"", u"FEND"});
+  EXPECT_EQ(engine_.RunFile(caught, {}), RunResult::kFinished);
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"It is wrong date:2001/13/01"}));
+
+  host_.printed.clear();
+  const auto finally = Script("orba_engine_ask_finally.OBX",
+                              {u"TRY", u"  T = GETTIME(0, \"x\")", u"  PRINT \"not reached\"", u"FINALLY",
+                               u"  PRINT \"finally\"", u"ENDTRY", u"PRINT \"not reached\""});
+  EXPECT_EQ(engine_.RunFile(finally, {}), RunResult::kError);
+  EXPECT_TRUE(host_.asked.empty());
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"finally"}));
+  EXPECT_EQ(host_.errors, (std::vector<std::u16string>{u"It is wrong date:x\rat line 2: T = GETTIME(0, \"x\")"}));
+}
+
 }  // namespace
 }  // namespace orba::lang

@@ -1,0 +1,199 @@
+// THREAD: workers share the globals with the main script, print, end with
+// the run's clean-up, obey a stop and end the whole run with their errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine/builtins/builtin_registry.h"
+#include "engine/builtins/families.h"
+#include "engine/common/message_language.h"
+#include "engine/common/text_file.h"
+#include "engine/common/utf.h"
+#include "engine/lang/engine.h"
+#include "engine/platform/platform.h"
+#include "engine/platform/process.h"
+#include "tests/unit/lang/capturing_host.h"
+
+namespace orba::lang {
+namespace {
+
+using Lines = std::vector<std::u16string>;
+
+class ThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetMessagesInJapanese(false);
+    builtins::RegisterAllFamilies(registry_);
+    engine_.SetBuiltins(&registry_);
+  }
+  void TearDown() override { platform::RemoveFile(path_); }
+
+  RunResult Run(const Lines& lines) {
+    EXPECT_FALSE(WriteTextFile(path_, lines, kEncodingUtf8));
+    RunResult result = RunResult::kNotStarted;
+    platform::RunWithLargeStack([&] { result = engine_.RunFile(path_, {}); }, size_t{1} << 28);
+    return result;
+  }
+  // Runs the script and asks the engine to stop once it has printed
+  // "ready".
+  RunResult RunAndStop(const Lines& lines) {
+    std::thread stopper([&] {
+      while (!host_.HasPrinted(u"ready")) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      engine_.RequestStop();
+    });
+    const RunResult result = Run(lines);
+    stopper.join();
+    return result;
+  }
+  Lines Printed() {
+    Lines printed = host_.printed;
+    std::sort(printed.begin(), printed.end());
+    return printed;
+  }
+
+  const std::u16string path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_threads.OBX";
+  CapturingHost host_;
+  TUScript engine_{host_};
+  builtins::BuiltinRegistry registry_;
+};
+
+TEST_F(ThreadTest, WorkersShareGlobalsAndHashTables) {
+  // Eight workers update their own element of a global array and their
+  // own key of a global hash table, call a user function and a module
+  // function; nothing is lost or torn.
+  ASSERT_EQ(Run({u"PUBLIC A[7]",
+                 u"PUBLIC HASHTBL H, FIN",
+                 u"FOR I = 0 TO 7",
+                 u"  A[I] = 0",
+                 u"  THREAD WORK(I, 300)",
+                 u"NEXT",
+                 u"REPEAT",
+                 u"  SLEEP(0.01)",
+                 u"UNTIL LENGTH(FIN) = 8",
+                 u"TOTAL = 0",
+                 u"FOR I = 0 TO 7",
+                 u"  TOTAL = TOTAL + FIN[I]",
+                 u"NEXT",
+                 u"PRINT TOTAL + \" \" + M.CALLS",
+                 u"PROCEDURE WORK(N, TIMES)",
+                 u"  FOR K = 1 TO TIMES",
+                 u"    A[N] = A[N] + 1",
+                 u"    H[N] = TWICE(K)",
+                 u"    M.COUNT()",
+                 u"  NEXT",
+                 u"  FIN[N] = A[N] + H[N]",
+                 u"FEND",
+                 u"FUNCTION TWICE(X)",
+                 u"  RESULT = X * 2",
+                 u"FEND",
+                 u"MODULE M",
+                 u"  PUBLIC CALLS = 0",
+                 u"  PROCEDURE COUNT()",
+                 u"    CALLS = 1",
+                 u"  FEND",
+                 u"ENDMODULE"}),
+            RunResult::kFinished);
+  EXPECT_TRUE(host_.errors.empty()) << Utf16ToUtf8(host_.errors.empty() ? u"" : host_.errors[0]);
+  EXPECT_EQ(host_.printed, Lines{u"7200 1"});  // 8 × (300 + 600)
+}
+
+TEST_F(ThreadTest, TheRunEndsWhenItsWorkersHaveEnded) {
+  // The main script is done first; the clean-up waits for the worker.
+  ASSERT_EQ(Run({u"X = THREAD LATE(\"worker end\")", u"PRINT \"main end \" + X", u"PROCEDURE LATE(TEXT)",
+                 u"  SLEEP(0.2)", u"  PRINT TEXT", u"FEND"}),
+            RunResult::kFinished);
+  EXPECT_EQ(host_.printed, (Lines{u"main end 0", u"worker end"}));
+}
+
+TEST_F(ThreadTest, StopRequestReachesWorkers) {
+  EXPECT_EQ(RunAndStop({u"THREAD SPIN()", u"THREAD SPIN()", u"PRINT \"ready\"", u"PROCEDURE SPIN()", u"  WHILE TRUE",
+                        u"  WEND", u"FEND"}),
+            RunResult::kStopped);
+}
+
+TEST_F(ThreadTest, OptFinallyRunsEveryThreadsFinallyOnStop) {
+  EXPECT_EQ(RunAndStop({u"OPTION OPTFINALLY",
+                        u"PUBLIC INSIDE = 0",
+                        u"THREAD SPIN()",
+                        u"REPEAT",
+                        u"  SLEEP(0.01)",
+                        u"UNTIL INSIDE",
+                        u"PRINT \"ready\"",
+                        u"TRY",
+                        u"  WHILE TRUE",
+                        u"    SLEEP(0.01)",
+                        u"  WEND",
+                        u"FINALLY",
+                        u"  PRINT \"main finally\"",
+                        u"ENDTRY",
+                        u"PROCEDURE SPIN()",
+                        u"  TRY",
+                        u"    INSIDE = 1",
+                        u"    WHILE TRUE",
+                        u"    WEND",
+                        u"  FINALLY",
+                        u"    PRINT \"worker finally\"",
+                        u"  ENDTRY",
+                        u"FEND"}),
+            RunResult::kStopped);
+  EXPECT_EQ(Printed(), (Lines{u"main finally", u"ready", u"worker finally"}));
+}
+
+TEST_F(ThreadTest, AWorkersErrorEndsTheWholeRun) {
+  EXPECT_EQ(Run({u"THREAD FAIL()", u"WHILE TRUE", u"  SLEEP(0.01)", u"WEND", u"PROCEDURE FAIL()", u"  DIM B[0]",
+                 u"  B[2] = 1", u"FEND"}),
+            RunResult::kError);
+  EXPECT_EQ(host_.errors, Lines{u"It exceeded array: B\rat line 7: B[2] = 1"});
+}
+
+TEST_F(ThreadTest, AWorkersTryTakesItsOwnErrors) {
+  // The worker gets copies of its array and hash-table arguments; VAR is
+  // not written back to a creator that has moved on.
+  ASSERT_EQ(Run({u"DIM A[1] = 1, 2",
+                 u"HASHTBL H",
+                 u"H[\"k\"] = \"v\"",
+                 u"PUBLIC DONE = 0",
+                 u"X = 5",
+                 u"THREAD CHANGE(A, H, X)",
+                 u"REPEAT",
+                 u"  SLEEP(0.01)",
+                 u"UNTIL DONE",
+                 u"PRINT A[0] + \" \" + H[\"k\"] + \" \" + X",
+                 u"PROCEDURE CHANGE(ARR[], TBL[], VAR V)",
+                 u"  ARR[0] = 9",
+                 u"  TBL[\"k\"] = \"w\"",
+                 u"  V = 6",
+                 u"  TRY",
+                 u"    ARR[5] = 0",
+                 u"  EXCEPT",
+                 u"    PRINT \"worker caught: \" + TRY_ERRMSG",
+                 u"  ENDTRY",
+                 u"  DONE = TRUE",
+                 u"FEND"}),
+            RunResult::kFinished);
+  EXPECT_EQ(host_.printed, (Lines{u"worker caught: It exceeded array: ARR", u"1 v 5"}));
+  EXPECT_TRUE(host_.errors.empty());
+}
+
+TEST_F(ThreadTest, EndlessRecursionInAWorkerIsAnError) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer cannot unwind an exception through thousands of script frames";
+#endif
+  EXPECT_EQ(Run({u"THREAD P()", u"PROCEDURE P()", u"  P()", u"FEND"}), RunResult::kError);
+  ASSERT_EQ(host_.errors.size(), 1u);
+  EXPECT_NE(host_.errors[0].find(u"nested too deeply: P"), std::u16string::npos);
+}
+
+TEST_F(ThreadTest, SlotsAreReusedAfterTheRun) {
+  // Every run starts with 64 free slots: a second run can start 64 again.
+  const Lines script = {u"PUBLIC GO = 0", u"FOR I = 0 TO 63", u"  THREAD HOLD()", u"NEXT", u"GO = 1",
+                        u"PROCEDURE HOLD()", u"  WHILE GO = 0", u"    SLEEP(0.005)", u"  WEND", u"FEND"};
+  EXPECT_EQ(Run(script), RunResult::kFinished);
+  EXPECT_EQ(Run(script), RunResult::kFinished);
+  EXPECT_TRUE(host_.errors.empty());
+}
+
+}  // namespace
+}  // namespace orba::lang
