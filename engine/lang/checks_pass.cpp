@@ -91,7 +91,7 @@ bool TUScript::CheckFunction(const FunctionEntry& f) {
     for (size_t i = f.header; i < program_.size(); ++i) {
       const std::u16string& s = program_.statements[i];
       if (s.rfind(kErrorMarker, 0) == 0) {
-        ShowPrecompileError(s.substr(std::u16string_view(kErrorMarker).size()), LocationText(i));
+        ShowPrecompileError(s.substr(std::u16string_view(kErrorMarker).size()), LocationText(i), f.header, i);
         return false;
       }
       if (i > f.header && program_.kinds[i] == kFend) {
@@ -131,7 +131,11 @@ bool TUScript::CheckFunction(const FunctionEntry& f) {
 
     for (index = f.header + 1; index < fend; ++index) CheckStatement(index, frame, context, state);
   } catch (const ScriptError& error) {
-    ShowPrecompileError(error.message, error.located ? error.location : LocationText(index));
+    if (error.located) {
+      ShowPrecompileError(error.message, error.location);
+    } else {
+      ShowPrecompileError(error.message, LocationText(index), f.header, index);
+    }
     return false;
   }
   return true;

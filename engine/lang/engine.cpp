@@ -262,6 +262,9 @@ void TUScript::ShowFatal(const ScriptError& error) {
   // The first error of any script thread is shown; it ends the whole run.
   std::lock_guard lock(outputLock_);
   if (stopFlag_ || errorShown_) return;
+  // The debugger shows the failing line (the script's own thread only).
+  if (error.statement < program_.size() && CurrentThread().threadNumber == 0 && host_.WantsStatementHook())
+    host_.StatementHook(error.header, program_.PositionEntry(error.statement), true, false);
   const std::u16string message = TrimBlanks(error.message);
   log_.Write(ReplaceAll(message + u"\r" + error.location, u"\r", u"  "));
   host_.ShowError(DisplayText(message, error.location));
@@ -269,9 +272,12 @@ void TUScript::ShowFatal(const ScriptError& error) {
   stopFlag_ = true;
 }
 
-void TUScript::ShowPrecompileError(const std::u16string& message, const std::u16string& location) {
+void TUScript::ShowPrecompileError(const std::u16string& message, const std::u16string& location, size_t header,
+                                   size_t statement) {
   ScriptError error(message);
   error.location = location;
+  error.header = header;
+  error.statement = statement;
   error.located = true;
   ShowFatal(error);
 }

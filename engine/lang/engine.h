@@ -170,7 +170,10 @@ class TUScript : public RuntimeHooks {
   void CheckCallText(std::u16string_view text, CallMode mode, EvalContext& context);
   bool IsOwnModuleName(std::u16string_view qualified, const THensuFmt& frame) const;
   void ShowFatal(const ScriptError& error);
-  void ShowPrecompileError(const std::u16string& message, const std::u16string& location);
+  // A precompile or checks error; `statement` (with its function's header)
+  // is the failing statement where there is one.
+  void ShowPrecompileError(const std::u16string& message, const std::u16string& location,
+                           size_t header = ScriptError::kNowhere, size_t statement = ScriptError::kNowhere);
 
   // Calls.
   size_t FendOf(size_t header) const;

@@ -411,6 +411,8 @@ void Executor::ExecuteStatement(Activation& a) {
       if (!error.located) {
         error.location = a.frame.tryErrorLine;
         error.located = true;
+        error.header = a.header;
+        error.statement = a.Index();
       }
     }
     throw;

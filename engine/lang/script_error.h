@@ -5,6 +5,7 @@
 // Nothing outside the engine sees this exception.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -15,6 +16,11 @@ struct ScriptError {
   std::u16string message;   // already in the message language
   std::u16string location;  // "<file>: at line <n>: <source>", set where it arose
   bool located = false;
+  // Where it arose: the header of the function and the statement (for the
+  // debugger's view of the failing line); kNowhere when not known.
+  static constexpr size_t kNowhere = static_cast<size_t>(-1);
+  size_t header = kNowhere;
+  size_t statement = kNowhere;
   // The frame (THensuFmt::Serial) that last recorded it as its TRY_ERRMSG.
   uint64_t recordedFrame = 0;
   explicit ScriptError(std::u16string text) : message(std::move(text)) {}

@@ -17,6 +17,15 @@ class CapturingHost : public EngineHost {
   std::vector<std::u16string> errors;
   std::vector<std::u16string> asked;
   bool abortAnswer = true;
+  // The debugger's hook, when `wantsHook`: the position entries of the
+  // calls made with force set (an error shows its line).
+  bool wantsHook = false;
+  std::vector<std::u16string> forcedPositions;
+  bool WantsStatementHook() const override { return wantsHook; }
+  bool StatementHook(size_t, const std::u16string& position, bool force, bool) override {
+    if (force) forcedPositions.push_back(position);
+    return false;
+  }
   void PrintLine(const std::u16string& text) override {
     std::lock_guard lock(mutex_);
     printed.push_back(text);

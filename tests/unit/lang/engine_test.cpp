@@ -117,6 +117,21 @@ TEST_F(EngineTest, LogOptionsChooseTheFileAndTheLineForm) {
   EXPECT_EQ(lines, (TextLines{u"first", u"It exceeded array: A  at line 4: A[1] = 0"}));
 }
 
+// The error that ends a run shows its line in the debugger: the hook is
+// called with force set for the failing statement (file 0 is the main
+// file), for a run-time error as for an error of the checks.
+TEST_F(EngineTest, TheFailingLineIsShownInTheDebugger) {
+  host_.wantsHook = true;
+  const auto runtime = Script("orba_engine_hook.OBX", {u"PRINT 1", u"F()", u"PROCEDURE F()", u"  DIM A[0]",
+                                                         u"  A[2] = 1", u"FEND"});
+  EXPECT_EQ(engine_.RunFile(runtime, {}), RunResult::kError);
+  EXPECT_EQ(host_.forcedPositions, std::vector<std::u16string>{u"0,5"});
+  host_.forcedPositions.clear();
+  const auto checks = Script("orba_engine_hook_check.OBX", {u"PRINT 1", u"BREAK"});
+  EXPECT_EQ(engine_.RunFile(checks, {}), RunResult::kNotStarted);
+  EXPECT_EQ(host_.forcedPositions, std::vector<std::u16string>{u"0,2"});
+}
+
 // A warning built-ins raise (here GETTIME's wrong date) asks whether to
 // abort; "no" lets the script go on with the next statement.
 TEST_F(EngineTest, AskAbortGoesOnWhenTheUserSaysNo) {
