@@ -3,7 +3,7 @@
 // pressed, and bad keys do nothing.
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <mutex>
 #include <thread>
 
 #include "engine/automation/exec.h"
@@ -76,6 +76,35 @@ TEST(KeyPress, TheDebuggerKeyAndHotKeysStepAsideForARealKey) {
   host.calls.clear();
   Kbd(state, 0, VK_F24, kActionUp, 0);
   EXPECT_EQ(host.calls, (std::vector<std::string>{"debug off 135", "debug on 135"}));
+}
+
+// Two script threads pressing keys at once: the input lock keeps all that
+// one key press does together (seen here through the debugger-key calls,
+// made slow on purpose).
+TEST(KeyPress, KeysOfTwoThreadsDoNotInterleave) {
+  struct Host : testing::TestHost {
+    std::mutex lock;
+    std::vector<std::string> calls;
+    void SuspendDebugKey(bool suspend, int key) override {
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        calls.push_back(std::string(suspend ? "debug off " : "debug on ") + std::to_string(key));
+      }
+      Sleep(3);
+    }
+  } host;
+  AutomationState state(host);
+  auto presser = [&](int thread, int key) {
+    for (int i = 0; i < 10; ++i) Kbd(state, thread, key, kActionClick, 0);
+  };
+  std::thread first(presser, 1, VK_F23), second(presser, 2, VK_F24);  // keys that type nothing
+  first.join();
+  second.join();
+  ASSERT_EQ(host.calls.size(), 40u);
+  for (size_t i = 0; i < host.calls.size(); i += 2) {
+    EXPECT_EQ(host.calls[i].substr(0, 10), "debug off ") << i;
+    EXPECT_EQ(host.calls[i + 1], "debug on " + host.calls[i].substr(10)) << i;
+  }
 }
 
 TEST_F(KeyboardTest, TypedTextArrivesInTheEdit) {
@@ -189,37 +218,6 @@ TEST_F(KeyboardTest, DirectModeKeysGoToTheWindowsEditByMessage) {
   EXPECT_TRUE(zoo.log().Find({"vk=0x10"}, from).empty()) << "Shift itself is never posted";
   EXPECT_FALSE(testing::KeyDownNow(VK_SHIFT));
   EXPECT_TRUE(state.input().Held().empty());
-}
-
-// Two script threads typing at once: the input lock keeps each key's down
-// and up together.
-TEST_F(KeyboardTest, KeysOfTwoThreadsDoNotInterleave) {
-  Zoo zoo(L"/title=\"Zoo Two Threads\" /nosecond");
-  const WindowHandle main = zoo.WaitWindow("Main");
-  ASSERT_NE(main, 0u);
-  const int64_t id = IdOf(main);
-  const size_t from = zoo.log().Count();
-  auto typist = [&](int thread, int key) {
-    MouseOrg(state, thread, id, 2, 0);
-    for (int i = 0; i < 15; ++i) Kbd(state, thread, key, kActionClick, 0);
-  };
-  std::thread first(typist, 1, 'A'), second(typist, 2, 'B');
-  first.join();
-  second.join();
-  ASSERT_TRUE(WaitUntil([&] {
-    const std::vector<std::string> lines = zoo.log().Lines();
-    return std::count_if(lines.begin() + static_cast<long>(from), lines.end(),
-                         [](const std::string& l) { return l.find("msg=WM_KEYUP") != std::string::npos; }) == 30;
-  }));
-  std::vector<std::string> events;
-  const std::vector<std::string> lines = zoo.log().Lines();
-  for (size_t i = from; i < lines.size(); ++i)
-    if (lines[i].find("msg=WM_KEY") != std::string::npos) events.push_back(lines[i].substr(lines[i].find("msg=")));
-  ASSERT_EQ(events.size(), 60u);
-  for (size_t i = 0; i < events.size(); i += 2) {
-    EXPECT_EQ(events[i].substr(0, 14), "msg=WM_KEYDOWN") << i;
-    EXPECT_EQ(events[i + 1], "msg=WM_KEYUP" + events[i].substr(14)) << i;
-  }
 }
 
 TEST_F(KeyboardTest, NotepadGetsTypedTextAndItsShortcuts) {
