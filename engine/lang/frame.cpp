@@ -12,9 +12,10 @@ THensuFmt::THensuFmt(bool caseSensitiveNames)
     : names(caseSensitiveNames), serial_(nextFrameSerial.fetch_add(1, std::memory_order_relaxed)) {}
 
 int THensuFmt::DeclareVariable(std::u16string_view name) {
-  const int present = names.PositionOf(name);
-  if (present >= 0) return present;
-  const int slot = names.Add(name);
+  const int before = names.Count();
+  const int slot = names.Add(name);  // a present name gives its slot
+  if (slot < before) return slot;
+  if (slots.empty()) slots.reserve(4);
   slots.emplace_back();
   slots.back().values.resize(1);
   return slot;

@@ -50,7 +50,9 @@ class TUHashedStrList {
   int ValueAt(int position) const { return values_[static_cast<size_t>(position)]; }
   // The comparison key at a position: the name in upper case unless the
   // list is case-sensitive. Cheap check for cached positions.
-  const std::u16string& KeyAt(int position) const { return keys_[static_cast<size_t>(position)]; }
+  const std::u16string& KeyAt(int position) const {
+    return caseSensitive_ ? names_[static_cast<size_t>(position)] : keys_[static_cast<size_t>(position)];
+  }
   // The key a name is stored under in this list.
   std::u16string KeyOf(std::u16string_view name) const;
 
@@ -60,9 +62,18 @@ class TUHashedStrList {
  private:
   bool caseSensitive_;
   std::vector<std::u16string> names_;  // spelling of first addition
-  std::vector<std::u16string> keys_;   // comparison keys, parallel to names_
+  std::vector<std::u16string> keys_;   // upper-case keys, parallel to names_ (empty when case-sensitive)
   std::vector<int> values_;
-  std::unordered_map<std::u16string, int, TextHash, TextEqual> positions_;  // key -> position
+  // key -> position, kept only for lists longer than kLinearLimit: a short
+  // list (most function frames) is searched in order, which spares an
+  // allocation per name on every call.
+  static constexpr size_t kLinearLimit = 8;
+  std::unordered_map<std::u16string, int, TextHash, TextEqual> positions_;
+
+  // The position of a comparison key, or -1.
+  int FindKey(std::u16string_view key) const;
+  // Appends a new name under its key; returns its position.
+  int Append(std::u16string_view name, std::u16string key, int value);
 };
 
 }  // namespace orba::lang

@@ -2,6 +2,7 @@
 // every access code) and the two containers TUZHash and TUHashedStrList.
 #include <gtest/gtest.h>
 
+#include "engine/common/utf.h"
 #include "engine/lang/hash_table.h"
 #include "engine/lang/hashed_str_list.h"
 #include "expression_test_support.h"
@@ -184,6 +185,34 @@ TEST(TUHashedStrList, CaseInsensitiveWithInsertionOrder) {
   copy.Clear();
   EXPECT_EQ(copy.Count(), 0);
   EXPECT_EQ(copy.Lookup(u"gamma"), -1);
+}
+
+// Short lists are searched in order and long ones through an index: every
+// name must stay found, with its value, on both sides of that switch.
+TEST(TUHashedStrList, LongListsStayFound) {
+  TUHashedStrList list;
+  for (int i = 0; i < 30; ++i) {
+    const std::u16string name = u"name" + Utf8ToUtf16(std::to_string(i));
+    EXPECT_EQ(list.Add(name), i);
+    for (int j = 0; j <= i; ++j) {
+      const std::u16string earlier = u"NAME" + Utf8ToUtf16(std::to_string(j));
+      ASSERT_EQ(list.PositionOf(earlier), j) << "after " << i + 1 << " names";
+    }
+    EXPECT_EQ(list.Add(u"NAME0"), 0);
+  }
+  EXPECT_EQ(list.AddWithValue(u"name2", 99), 2);
+  EXPECT_EQ(list.Lookup(u"NAME2"), 99);
+  EXPECT_EQ(list.Lookup(u"name30"), -1);
+  list.SetCaseSensitive(true);
+  EXPECT_EQ(list.Lookup(u"NAME2"), -1);
+  EXPECT_EQ(list.Lookup(u"name2"), 99);
+  EXPECT_EQ(list.PositionOf(u"name26"), 26);
+  TUHashedStrList copy;
+  copy.CopyFrom(list);
+  EXPECT_EQ(copy.PositionOf(u"name28"), 28);
+  copy.Clear();
+  EXPECT_EQ(copy.Add(u"x"), 0);
+  EXPECT_EQ(copy.PositionOf(u"name28"), -1);
 }
 
 }  // namespace
