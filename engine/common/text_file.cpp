@@ -17,18 +17,6 @@ void WaitBeforeRetry() {
   PumpMessages(100);
 }
 
-void SplitLines(std::u16string_view text, TextLines& lines) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-}
-
 std::u16string DecodeUtf16Le(std::string_view bytes) {
   std::u16string out;
   out.reserve(bytes.size() / 2 + 1);
@@ -58,7 +46,27 @@ bool HasHighByte(std::string_view bytes) {
 
 bool StartsWith(std::string_view bytes, std::string_view mark) { return bytes.substr(0, mark.size()) == mark; }
 
-std::u16string JoinLines(const TextLines& lines, bool noFinalLineBreak) {
+bool MentionsOutOfMemory(std::u16string_view text) {
+  return UpperCase(text).find(u"OUT OF MEMORY") != std::u16string::npos;
+}
+
+}  // namespace
+
+TextLines SplitTextLines(std::u16string_view text) {
+  TextLines lines;
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char16_t c = text[i];
+    if (c != u'\r' && c != u'\n') continue;
+    lines.emplace_back(text.substr(start, i - start));
+    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < text.size()) lines.emplace_back(text.substr(start));
+  return lines;
+}
+
+std::u16string JoinTextLines(const TextLines& lines, bool noFinalLineBreak) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size() + 2;
   std::u16string text;
@@ -70,32 +78,26 @@ std::u16string JoinLines(const TextLines& lines, bool noFinalLineBreak) {
   return text;
 }
 
-bool MentionsOutOfMemory(std::u16string_view text) {
-  return UpperCase(text).find(u"OUT OF MEMORY") != std::u16string::npos;
-}
-
-}  // namespace
-
 TextLines DecodeText(std::string_view bytes, int& encoding) {
   TextLines lines;
   if (StartsWith(bytes, "\xFF\xFE")) {
     encoding = kEncodingUtf16Le;
-    SplitLines(DecodeUtf16Le(bytes.substr(2)), lines);
+    lines = SplitTextLines(DecodeUtf16Le(bytes.substr(2)));
   } else if (StartsWith(bytes, "\xEF\xBB\xBF")) {
     encoding = kEncodingUtf8Bom;
-    SplitLines(Utf8ToUtf16(bytes.substr(3)), lines);
+    lines = SplitTextLines(Utf8ToUtf16(bytes.substr(3)));
   } else if (HasHighByte(bytes) && IsValidUtf8(bytes)) {
     encoding = kEncodingUtf8;
-    SplitLines(Utf8ToUtf16(bytes), lines);
+    lines = SplitTextLines(Utf8ToUtf16(bytes));
   } else {
     encoding = kEncodingAnsi;
-    SplitLines(platform::AnsiToUtf16(bytes), lines);
+    lines = SplitTextLines(platform::AnsiToUtf16(bytes));
   }
   return lines;
 }
 
 std::string EncodeText(const TextLines& lines, int encoding, bool noFinalLineBreak) {
-  const std::u16string text = JoinLines(lines, noFinalLineBreak);
+  const std::u16string text = JoinTextLines(lines, noFinalLineBreak);
   switch (encoding) {
     case kEncodingAnsiForced: {
       std::string bytes;

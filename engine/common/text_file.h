@@ -21,6 +21,13 @@ inline constexpr int kEncodingUtf16Le = 64;    // FF FE, then UTF-16LE
 
 using TextLines = std::vector<std::u16string>;
 
+// A text cut into lines at CR LF, CR or LF; a final line break makes no
+// empty last line.
+TextLines SplitTextLines(std::u16string_view text);
+// The lines joined by CR LF; the last line gets one too unless
+// `noFinalLineBreak`.
+std::u16string JoinTextLines(const TextLines& lines, bool noFinalLineBreak);
+
 // Reads `path` into `lines` (split at CR LF, CR or LF; a final line break
 // makes no empty last line) and sets `encoding` to the detected code.
 // Returns true when the file could not be read (then `lines` is empty and

@@ -188,15 +188,6 @@ void FileClose(OpenFileTable& table, BuiltinCall& call) {
 
 // ---- FGET ---------------------------------------------------------------------------------------------
 
-std::u16string JoinedLines(const TextLines& lines) {
-  std::u16string text;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += u"\r\n";
-    text += lines[i];
-  }
-  return text;
-}
-
 void FileGet(OpenFileTable& table, BuiltinCall& call) {
   const int64_t row = call.args.integers[1];
   const int64_t column = call.args.Given(2) ? call.args.integers[2] : 0;
@@ -211,7 +202,7 @@ void FileGet(OpenFileTable& table, BuiltinCall& call) {
     return;
   }
   if (row < -1) {
-    call.result = Value::String(JoinedLines(slot->lines));
+    call.result = Value::String(JoinTextLines(slot->lines, true));
     return;
   }
   if (row > lineCount) return;
@@ -243,20 +234,6 @@ void FileGet(OpenFileTable& table, BuiltinCall& call) {
 
 // ---- FPUT ---------------------------------------------------------------------------------------------
 
-TextLines SplitIntoLines(std::u16string_view text) {
-  TextLines lines;
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char16_t c = text[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.emplace_back(text.substr(start, i - start));
-    if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < text.size()) lines.emplace_back(text.substr(start));
-  return lines;
-}
-
 void FilePut(OpenFileTable& table, BuiltinCall& call) {
   const std::u16string& text = call.args.texts[1];
   const int64_t row = call.args.Given(2) ? call.args.integers[2] : 0;
@@ -281,7 +258,7 @@ void FilePut(OpenFileTable& table, BuiltinCall& call) {
         for (int64_t k = 1; k < column && k <= INT32_MAX; ++k) line += separator;
         lines.push_back(line + text);
       } else if (row == -2) {
-        lines = SplitIntoLines(text);
+        lines = SplitTextLines(text);
       } else if (row > kMaxLines) {
         error = ListIndexMessage(row - 1);  // more lines than memory could hold
       } else {
