@@ -31,10 +31,13 @@ void AutomationFamily::EndOfRun() {
   state_.ClearSearchMemory();
 }
 
-void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family, std::u16string_view name,
-                     AutomationFunction function) {
+void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
+                     std::initializer_list<NamedAutomationFunction> functions) {
   automation::AutomationState& state = family.state();
-  registry.Register(BuiltinCode(name), [&state, function](BuiltinCall& call) { function(state, call); });
+  for (const NamedAutomationFunction& f : functions) {
+    registry.Register(BuiltinCode(f.name),
+                      [&state, function = f.function](BuiltinCall& call) { function(state, call); });
+  }
 }
 
 void RegisterAutomationFunctions(BuiltinRegistry& registry) {

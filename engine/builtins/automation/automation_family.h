@@ -5,6 +5,9 @@
 // built-ins registers its functions against this one family.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "engine/automation/automation_host.h"
 #include "engine/automation/automation_state.h"
 #include "engine/builtins/builtin_registry.h"
@@ -44,10 +47,14 @@ class AutomationFamily : public BuiltinFamily {
 // Adds the family and registers all automation built-ins.
 void RegisterAutomationFunctions(BuiltinRegistry& registry);
 
-// A built-in that works on the family's automation state.
+// Built-ins that work on the family's automation state, by name.
 using AutomationFunction = void (*)(automation::AutomationState& state, BuiltinCall& call);
-void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family, std::u16string_view name,
-                     AutomationFunction function);
+struct NamedAutomationFunction {
+  std::u16string_view name;
+  AutomationFunction function;
+};
+void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
+                     std::initializer_list<NamedAutomationFunction> functions);
 
 // The groups, registered by RegisterAutomationFunctions.
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);

@@ -86,16 +86,16 @@ void MusCur(AutomationState&, BuiltinCall& call) { call.result = IntegerValue(au
 
 void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family) {
   automation::StartInputRun(family.state());
-  auto bind = [&registry, &family](std::u16string_view name, AutomationFunction function) {
-    RegisterOnState(registry, family, name, function);
-  };
-  bind(u"MMV", Mmv);
-  bind(u"BTN", Btn);
-  bind(u"KBD", Kbd);
-  bind(u"SCKEY", ScKey);
-  bind(u"GETKEYSTATE", GetKeyState);
-  bind(u"MOUSEORG", MouseOrg);
-  bind(u"MUSCUR", MusCur);
+  RegisterOnState(registry, family,
+                  {
+                      {u"MMV", Mmv},
+                      {u"BTN", Btn},
+                      {u"KBD", Kbd},
+                      {u"SCKEY", ScKey},
+                      {u"GETKEYSTATE", GetKeyState},
+                      {u"MOUSEORG", MouseOrg},
+                      {u"MUSCUR", MusCur},
+                  });
 }
 
 }  // namespace orba::builtins

@@ -117,17 +117,17 @@ void Monitor(BuiltinCall& call) {
 }  // namespace
 
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family) {
-  auto bind = [&registry, &family](std::u16string_view name, AutomationFunction function) {
-    RegisterOnState(registry, family, name, function);
-  };
-  bind(u"GETID", GetId);
-  bind(u"EXEC", Exec);
-  bind(u"GETALLWIN", GetAllWin);
-  bind(u"IDTOHND", IdToHnd);
-  bind(u"HNDTOID", HndToId);
-  bind(u"CTRLWIN", CtrlWin);
-  bind(u"ACW", Acw);
-  bind(u"STATUS", Status);
+  RegisterOnState(registry, family,
+                  {
+                      {u"GETID", GetId},
+                      {u"EXEC", Exec},
+                      {u"GETALLWIN", GetAllWin},
+                      {u"IDTOHND", IdToHnd},
+                      {u"HNDTOID", HndToId},
+                      {u"CTRLWIN", CtrlWin},
+                      {u"ACW", Acw},
+                      {u"STATUS", Status},
+                  });
   registry.Register(BuiltinCode(u"MONITOR"), Monitor);
 }
 

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "engine/automation/foreground.h"
 #include "engine/automation/input_release.h"
+#include "engine/automation/mouse_input.h"
 #include "engine/automation/window_list.h"
 #include "tests/unit/automation/zoo_process.h"
 
@@ -83,6 +85,16 @@ class InputTest : public ::testing::Test {
     return main;
   }
   int64_t IdOf(automation::WindowHandle window) { return automation::HndToId(state, window); }
+  // BTN on the main script's thread; without x and y where the cursor is.
+  automation::BtnResult Press(int64_t button, int64_t action, std::optional<int64_t> x = {},
+                              std::optional<int64_t> y = {}) {
+    automation::BtnArgs args;
+    args.button = button;
+    args.action = action;
+    args.x = x;
+    args.y = y;
+    return automation::Btn(state, 0, args);
+  }
 };
 
 }  // namespace orba::testing

@@ -19,17 +19,7 @@ using testing::Zoo;
 
 bool Down(int virtualKey) { return (GetAsyncKeyState(virtualKey) & 0x8000) != 0; }
 
-class InputReleaseTest : public testing::InputTest {
- protected:
-  BtnResult Press(int64_t button, int64_t action, int64_t x, int64_t y) {
-    BtnArgs args;
-    args.button = button;
-    args.action = action;
-    args.x = x;
-    args.y = y;
-    return Btn(state, 0, args);
-  }
-};
+using InputReleaseTest = testing::InputTest;
 
 TEST_F(InputReleaseTest, EverythingLeftPressedComesUpAtTheEndOfTheRun) {
   Zoo zoo(L"/title=\"Zoo Release\" /nosecond");

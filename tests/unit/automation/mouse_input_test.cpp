@@ -19,17 +19,7 @@ using testing::Hwnd;
 using testing::WaitUntil;
 using testing::Zoo;
 
-class MouseTest : public testing::InputTest {
- protected:
-  BtnResult Click(int64_t button, int64_t action, std::optional<int64_t> x = {}, std::optional<int64_t> y = {}) {
-    BtnArgs args;
-    args.button = button;
-    args.action = action;
-    args.x = x;
-    args.y = y;
-    return Btn(state, 0, args);
-  }
-};
+using MouseTest = testing::InputTest;
 
 TEST_F(MouseTest, ClicksLandOnTheButtonWhereStatusPutsIt) {
   Zoo zoo(L"/title=\"Zoo Clicks\" /nosecond");
@@ -38,7 +28,7 @@ TEST_F(MouseTest, ClicksLandOnTheButtonWhereStatusPutsIt) {
   const int64_t id = IdOf(main);
   // The push button sits at (10, 36) in the client area, 100 x 26.
   const int64_t clx = Status(state, 0, id, ST_CLX).number, cly = Status(state, 0, id, ST_CLY).number;
-  EXPECT_EQ(Click(kButtonLeft, kActionClick, clx + 60, cly + 49), BtnResult::kDone);
+  EXPECT_EQ(Press(kButtonLeft, kActionClick, clx + 60, cly + 49), BtnResult::kDone);
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONDOWN x=50 y=13"}).empty());
   EXPECT_FALSE(zoo.log().WaitFor({"COMMAND ctl=Push"}).empty());
   EXPECT_TRUE(state.actionHappened());
@@ -47,13 +37,13 @@ TEST_F(MouseTest, ClicksLandOnTheButtonWhereStatusPutsIt) {
   // to the visible frame (MOUSEORG frame mode).
   MouseOrg(state, 0, id, 1, 0);
   size_t from = zoo.log().Count();
-  Click(kButtonLeft, kActionClick, 61, 50);
+  Press(kButtonLeft, kActionClick, 61, 50);
   // (a second click this soon after the first is a double click)
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTOND", " x=51 y=14"}, from).empty());
   MouseOrg(state, 0, id, 0, 0);
   const int64_t x = Status(state, 0, id, ST_X).number, y = Status(state, 0, id, ST_Y).number;
   from = zoo.log().Count();
-  Click(kButtonLeft, kActionClick, clx - x + 62, cly - y + 51);
+  Press(kButtonLeft, kActionClick, clx - x + 62, cly - y + 51);
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTOND", " x=52 y=15"}, from).empty());
   EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONUP x=52 y=15"}, from).empty());
   MouseOrg(state, 0, 0, 0, 0);
@@ -95,7 +85,7 @@ TEST_F(MouseTest, RightMiddleDoubleClicksAndTheWheelArriveAsSuch) {
   };
   for (const Step& s : steps) {
     const size_t from = zoo.log().Count();
-    EXPECT_EQ(Click(s.button, s.action, x, y), BtnResult::kDone);
+    EXPECT_EQ(Press(s.button, s.action, x, y), BtnResult::kDone);
     for (const std::string& line : s.logged)
       EXPECT_FALSE(zoo.log().WaitFor({line}, from).empty()) << line;
   }
@@ -109,19 +99,19 @@ TEST_F(MouseTest, OffTheDesktopBtnDoesNothingAndMmvClamps) {
   ASSERT_TRUE(CursorSettlesAt(100, 100));
   for (auto [x, y] : {std::pair<int64_t, int64_t>{desk.right + 1, 10}, {10, desk.bottom + 1}, {-1, 10},
                       {INT64_MAX, INT64_MIN}, {int64_t{1} << 40, 5}})
-    EXPECT_EQ(Click(kButtonLeft, kActionDown, x, y), BtnResult::kNothing) << x << "," << y;
+    EXPECT_EQ(Press(kButtonLeft, kActionDown, x, y), BtnResult::kNothing) << x << "," << y;
   EXPECT_TRUE(CursorSettlesAt(100, 100)) << "the cursor stays where it was";
   EXPECT_TRUE(state.input().Held().empty());
   // Exactly the right and bottom edge still count: they become edge - 1.
-  EXPECT_EQ(Click(kButtonMiddle, kActionClick, desk.right, desk.bottom), BtnResult::kDone);
+  EXPECT_EQ(Press(kButtonMiddle, kActionClick, desk.right, desk.bottom), BtnResult::kDone);
   EXPECT_TRUE(CursorSettlesAt(desk.right - 1, desk.bottom - 1));
 
   Mmv(state, 0, INT64_MAX, INT64_MIN, 0);
   EXPECT_TRUE(CursorSettlesAt(desk.right - 1, desk.top));
   Mmv(state, 0, -5000, 1 << 20, 0);
   EXPECT_TRUE(CursorSettlesAt(desk.left, desk.bottom - 1));
-  EXPECT_EQ(Click(99, kActionClick), BtnResult::kNothing);
-  EXPECT_EQ(Click(kButtonLeft, 7), BtnResult::kNothing);
+  EXPECT_EQ(Press(99, kActionClick), BtnResult::kNothing);
+  EXPECT_EQ(Press(kButtonLeft, 7), BtnResult::kNothing);
 
   // The same with an origin offset added to the extreme coordinates.
   testing::HostedWindow origin(L"Hosted Origin");
@@ -129,7 +119,7 @@ TEST_F(MouseTest, OffTheDesktopBtnDoesNothingAndMmvClamps) {
   ASSERT_GT(OriginOffset(state, 0).x, 0);
   Mmv(state, 0, INT64_MAX, INT64_MIN, 0);
   EXPECT_TRUE(CursorSettlesAt(desk.right - 1, desk.top));
-  EXPECT_EQ(Click(kButtonLeft, kActionDown, INT64_MAX, 10), BtnResult::kNothing);
+  EXPECT_EQ(Press(kButtonLeft, kActionDown, INT64_MAX, 10), BtnResult::kNothing);
   EXPECT_TRUE(state.input().Held().empty());
 }
 
@@ -144,7 +134,7 @@ TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses
     id = IdOf(main);
     MouseOrg(state, 0, id, 2, 0);
     EXPECT_EQ(state.thread(0).mouseOriginWindow, static_cast<int64_t>(main));
-    EXPECT_EQ(Click(kButtonLeft, kActionClick, 60, 49), BtnResult::kDone);
+    EXPECT_EQ(Press(kButtonLeft, kActionClick, 60, 49), BtnResult::kDone);
     EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONDOWN x=50 y=13"}).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"INPUT ctl=Push msg=WM_LBUTTONUP x=50 y=13"}).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"COMMAND ctl=Push"}).empty());
@@ -152,13 +142,13 @@ TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses
     // so is the button itself while it is down.
     size_t from = zoo.log().Count();
     Kbd(state, 0, VK_SHIFT, kActionDown, 0);
-    Click(kButtonLeft, kActionClick, 60, 49);
+    Press(kButtonLeft, kActionClick, 60, 49);
     Kbd(state, 0, VK_SHIFT, kActionUp, 0);
     EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTOND", "x=50 y=13 keys=0x5"}, from).empty());
     EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_LBUTTONUP x=50 y=13 keys=0x4"}, from).empty());
-    Click(kButtonWheel, -1, 60, 49);
+    Press(kButtonWheel, -1, 60, 49);
     EXPECT_FALSE(zoo.log().WaitFor({"ctl=Push msg=WM_MOUSEWHEEL delta=-120"}, from).empty());
-    Click(kButtonRight, kActionDown, 60, 49);
+    Press(kButtonRight, kActionDown, 60, 49);
     ASSERT_EQ(state.input().Held().size(), 1u);
     EXPECT_EQ(state.input().Held()[0].window, main);
     from = zoo.log().Count();
@@ -167,7 +157,7 @@ TEST_F(MouseTest, DirectModeClicksTheControlByMessageAndStopsWhenTheWindowCloses
     EXPECT_TRUE(testing::CursorSettlesAt(5, 5)) << "direct mode leaves the cursor alone";
   }
   ASSERT_TRUE(WaitUntil([&] { return !IsWindow(Hwnd(state.thread(0).mouseOriginWindow)); }));
-  EXPECT_EQ(Click(kButtonLeft, kActionClick, 60, 49), BtnResult::kNothing);
+  EXPECT_EQ(Press(kButtonLeft, kActionClick, 60, 49), BtnResult::kNothing);
   Mmv(state, 0, 70, 80, 0);  // the real cursor moves instead
   EXPECT_TRUE(testing::CursorSettlesAt(70, 80));
 }
@@ -176,14 +166,14 @@ TEST_F(MouseTest, TouchCountsTwoFingersAtMost) {
   // Wine cannot inject touch input: then every call says so, but the
   // gesture is still counted and a third finger is still refused.
   auto expectTouch = [&](BtnResult r) { EXPECT_TRUE(r == BtnResult::kDone || r == BtnResult::kTouchUnavailable); };
-  expectTouch(Click(kButtonTouch, kActionDown, 300, 300));
-  expectTouch(Click(kButtonTouch, kActionDown, 400, 300));
-  EXPECT_EQ(Click(kButtonTouch, kActionDown, 500, 300), BtnResult::kTooManyContacts);
-  expectTouch(Click(kButtonTouch, kActionUp, 320, 300));
+  expectTouch(Press(kButtonTouch, kActionDown, 300, 300));
+  expectTouch(Press(kButtonTouch, kActionDown, 400, 300));
+  EXPECT_EQ(Press(kButtonTouch, kActionDown, 500, 300), BtnResult::kTooManyContacts);
+  expectTouch(Press(kButtonTouch, kActionUp, 320, 300));
   EXPECT_EQ(state.input().touch().ups, 1);
-  expectTouch(Click(kButtonTouch, kActionUp, 420, 300));
+  expectTouch(Press(kButtonTouch, kActionUp, 420, 300));
   EXPECT_EQ(state.input().touch().downs, 0);
-  EXPECT_EQ(Click(kButtonTouch, kActionUp, 420, 300), BtnResult::kNothing) << "no finger is down";
+  EXPECT_EQ(Press(kButtonTouch, kActionUp, 420, 300), BtnResult::kNothing) << "no finger is down";
 }
 
 // A wait of any length ends when the script is stopped.
