@@ -20,24 +20,39 @@ namespace orba::builtins {
 
 inline constexpr int kMaxArguments = 36;
 
-struct ArgumentFrame {
-  int count = 0;
+// A built-in reads its arguments only through these accessors, so that how
+// the dispatcher prepares them can change without touching the families.
+class ArgumentFrame {
+ public:
+  // How many arguments the call gave ("F(a,)" gives one, "F(a,,)" two).
+  int Count() const { return count_; }
+  bool Given(int i) const { return i < count_; }
   // The text form of argument i; "" where none was given. Arguments a
   // built-in takes unevaluated (an array's name, ...) hold their source text.
-  std::array<std::u16string, kMaxArguments + 1> texts;
+  const std::u16string& Text(int i) const { return texts_[Index(i)]; }
   // The numeric form when the text is a number (strict rules), else 0.
-  std::array<double, kMaxArguments + 1> numbers{};
+  double Number(int i) const { return numbers_[Index(i)]; }
   // The numeric form truncated toward zero, else 0.
-  std::array<int64_t, kMaxArguments + 1> integers{};
-  // Whether texts[i] is a number.
-  std::array<bool, kMaxArguments + 1> isNumber{};
-  // The first two arguments as evaluated (arrays, objects, Booleans and
-  // dates keep their kind here).
-  std::array<lang::Value, 2> values;
+  int64_t Integer(int i) const { return integers_[Index(i)]; }
+  // Whether Text(i) is a number.
+  bool IsNumber(int i) const { return isNumber_[Index(i)]; }
+  // The argument as evaluated (arrays, objects, Booleans and dates keep
+  // their kind here); EMPTY where none was given or it was unevaluated.
+  const lang::Value& ValueAt(int i) const { return values_[Index(i)]; }
   // 0 on the main script, slot + 1 on a THREAD worker.
-  int threadNumber = 0;
+  int ThreadNumber() const { return threadNumber_; }
 
-  bool Given(int i) const { return i < count; }
+ private:
+  friend class BuiltinRegistry;
+  static size_t Index(int i) { return i < 0 || i > kMaxArguments ? kMaxArguments : static_cast<size_t>(i); }
+
+  int count_ = 0;
+  int threadNumber_ = 0;
+  std::array<std::u16string, kMaxArguments + 1> texts_;
+  std::array<double, kMaxArguments + 1> numbers_{};
+  std::array<int64_t, kMaxArguments + 1> integers_{};
+  std::array<bool, kMaxArguments + 1> isNumber_{};
+  std::array<lang::Value, kMaxArguments + 1> values_;
 };
 
 struct BuiltinCall {

@@ -47,15 +47,6 @@ std::u16string ArgumentText(int code, int position, const lang::Value& value, co
   return lang::ValueToText(value, lang::TextForm::Plain);
 }
 
-void FillNumberForms(ArgumentFrame& args, size_t i) {
-  const std::u16string& text = args.texts[i];
-  if (!lang::IsNumericText(text, false, true)) return;
-  args.isNumber[i] = true;
-  const std::optional<double> number = lang::ParseNumberText(text);
-  if (!number) return;  // a failed conversion leaves the slot at 0
-  args.numbers[i] = *number;
-  if (const std::optional<int64_t> whole = lang::TruncateToInt64(*number)) args.integers[i] = *whole;
-}
 
 lang::CallOutcome Refused() { return lang::CallOutcome{lang::Value::Number(0), true}; }
 
@@ -88,11 +79,21 @@ std::u16string BuiltinRegistry::LookupTextName(std::u16string_view name) const {
   return LookupTextSpecial(name, engine_);
 }
 
+void BuiltinRegistry::FillNumberForms(ArgumentFrame& args, size_t i) {
+  const std::u16string& text = args.texts_[i];
+  if (!lang::IsNumericText(text, false, true)) return;
+  args.isNumber_[i] = true;
+  const std::optional<double> number = lang::ParseNumberText(text);
+  if (!number) return;  // a failed conversion leaves the slot at 0
+  args.numbers_[i] = *number;
+  if (const std::optional<int64_t> whole = lang::TruncateToInt64(*number)) args.integers_[i] = *whole;
+}
+
 BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const lang::CallSite& call,
                                                                lang::EvalContext& context, ArgumentFrame& args) {
   static const int kScKey = BuiltinCode(u"SCKEY");
   const BuiltinRule& rule = RuleOf(code);
-  args.threadNumber = context.threadNumber;
+  args.threadNumber_ = context.threadNumber;
 
   // The text after the last comma is no argument when it is blank: "F(a,)"
   // has one argument, "F(a,,)" two.
@@ -107,10 +108,10 @@ BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const l
   for (size_t i = 0; i < given; ++i) {
     const int position = static_cast<int>(i);
     const lang::CallArgument& argument = call.arguments[i];
-    args.count = position + 1;
+    args.count_ = position + 1;
     if (rule.IsUnevaluated(position) || argument.text.empty()) {
       // A variable's name, or an omitted argument (the empty text).
-      args.texts[i] = argument.text;
+      args.texts_[i] = argument.text;
     } else {
       lang::EvalOutcome outcome;
       try {
@@ -125,15 +126,15 @@ BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const l
         return PassOutcome::kFailed;
       }
       if (outcome.failed) return PassOutcome::kFailed;
-      args.texts[i] = ArgumentText(code, position, outcome.value, argument.text);
-      if (i < args.values.size()) args.values[i] = std::move(outcome.value);
+      args.texts_[i] = ArgumentText(code, position, outcome.value, argument.text);
+      args.values_[i] = std::move(outcome.value);
     }
     FillNumberForms(args, i);
-    if (!args.isNumber[i]) {
+    if (!args.isNumber_[i]) {
       const TextRule accepts = rule.TextRuleAt(position);
-      if (accepts == TextRule::kNumber || (accepts == TextRule::kEmptyOnly && !args.texts[i].empty())) {
-        context.hooks.ReportError(context.frame, Msg(args.texts[i] + u": 定義が間違っています",
-                                                     u"Definition is wrong: " + args.texts[i]));
+      if (accepts == TextRule::kNumber || (accepts == TextRule::kEmptyOnly && !args.texts_[i].empty())) {
+        context.hooks.ReportError(context.frame, Msg(args.texts_[i] + u": 定義が間違っています",
+                                                     u"Definition is wrong: " + args.texts_[i]));
         return PassOutcome::kFailed;
       }
     }

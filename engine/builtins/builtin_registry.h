@@ -83,6 +83,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   // (a message, if any, has been reported).
   PassOutcome PrepareArguments(int code, const lang::CallSite& call, lang::EvalContext& context,
                                ArgumentFrame& args);
+  static void FillNumberForms(ArgumentFrame& args, size_t i);
   lang::CallOutcome RunRegistered(int code, const lang::CallSite& call, lang::EvalContext& context);
 
   std::array<Function, kBuiltinCount> functions_;

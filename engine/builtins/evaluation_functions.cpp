@@ -110,7 +110,7 @@ std::u16string RefusedTarget(std::u16string_view target, BuiltinCall& call) {
 }
 
 void Eval(BuiltinCall& call) {
-  const std::u16string text = PrepareEvalText(call.args.texts[0]);
+  const std::u16string text = PrepareEvalText(call.args.Text(0));
   lang::EvalContext& context = call.context;
   if (FirstWordIs(text, u"THREAD")) {
     call.Error(Msg(u"THREAD はまだ使えません", u"THREAD is not available yet"));
@@ -161,12 +161,12 @@ std::u16string KindName(uint16_t type) {
 }
 
 void VarType(BuiltinCall& call) {
-  const lang::Value& value = call.args.values[0];
+  const lang::Value& value = call.args.ValueAt(0);
   if (!call.args.Given(1)) {
     call.result = lang::Value::Int16(static_cast<int16_t>(value.Type()));
     return;
   }
-  const int64_t kind = call.args.integers[1];
+  const int64_t kind = call.args.Integer(1);
   if (kind < 0 || kind > 65535) throw BuiltinException(kRangeCheckError);
   // VAR_DISPATCH turns an object back from its address text only for an
   // object the script still holds as such; an address alone is refused.
@@ -181,7 +181,7 @@ void VarType(BuiltinCall& call) {
 // ---- SET8087CW ---------------------------------------------------------------------------
 
 void Set8087Cw(BuiltinCall& call, FloatControl& control) {
-  const int64_t word = call.args.integers[0];
+  const int64_t word = call.args.Integer(0);
   if (word < 0 || word >= 65536) throw BuiltinException(kRangeCheckError);
   control.Set(static_cast<uint16_t>(word));
 }

@@ -51,11 +51,11 @@ int DigitsAt(std::u16string_view text, size_t from, size_t length) {
 // ---- SLEEP ---------------------------------------------------------------------
 
 void Sleep(BuiltinCall& call) {
-  if (call.args.count > 1) {
+  if (call.args.Count() > 1) {
     call.Error(Msg(u"SLEEP: 引数の数が多すぎます", u"SLEEP: Too many argument"));
     return;
   }
-  const double seconds = call.args.numbers[0];
+  const double seconds = call.args.Number(0);
   if (seconds == 0 || !(seconds > 0)) {  // 0, negative or NaN: one round of messages
     PumpMessages(1);
     return;
@@ -89,9 +89,9 @@ double OleNow() {
 }
 
 void GetTime(BuiltinCall& call) {
-  const double days = call.args.numbers[0];
+  const double days = call.args.Number(0);
   double time = OleNow() + days;
-  const std::u16string& dateText = call.args.texts[1];
+  const std::u16string& dateText = call.args.Text(1);
   if (call.args.Given(1) && !dateText.empty()) {
     if (const std::optional<double> date = ParseGetTimeDate(dateText)) {
       time = *date + days;
@@ -132,8 +132,8 @@ void Random(BuiltinCall& call, RandomSource& source) {
     call.result = lang::Value::Number(source.Fraction());
     return;
   }
-  const int64_t n = call.args.integers[0];
-  const double number = call.args.numbers[0];
+  const int64_t n = call.args.Integer(0);
+  const double number = call.args.Number(0);
   if (number >= 2147483648.0 || number < -2147483648.0) throw BuiltinException(kRangeCheckError);
   call.result = lang::Value::Int32(n <= 0 ? 0 : source.Below(static_cast<int32_t>(n)));
 }

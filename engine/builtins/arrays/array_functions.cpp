@@ -50,8 +50,8 @@ bool ReadOrReport(BuiltinCall& call, const ArrayReference& reference, std::vecto
 // `fromArg + 1`: from defaults to 0 (a negative one counts as 0), to to the
 // last element (a larger one counts as the last).
 void PositionRange(const BuiltinCall& call, int fromArg, size_t count, size_t& from, size_t& end) {
-  int64_t first = call.args.Given(fromArg) ? call.args.integers[static_cast<size_t>(fromArg)] : 0;
-  int64_t last = call.args.Given(fromArg + 1) ? call.args.integers[static_cast<size_t>(fromArg + 1)] : kNoEnd;
+  int64_t first = call.args.Given(fromArg) ? call.args.Integer(static_cast<size_t>(fromArg)) : 0;
+  int64_t last = call.args.Given(fromArg + 1) ? call.args.Integer(static_cast<size_t>(fromArg + 1)) : kNoEnd;
   if (first < 0) first = 0;
   if (first > static_cast<int64_t>(count)) first = static_cast<int64_t>(count);
   if (last > static_cast<int64_t>(count) - 1) last = static_cast<int64_t>(count) - 1;
@@ -70,7 +70,7 @@ void SetClear(BuiltinCall& call) {
   if (reference.kind == ArrayReference::Kind::Scalar) return;
   std::vector<Value> elements;
   if (!ReadOrReport(call, reference, elements)) return;
-  const Value fill = call.args.Given(1) ? call.args.values[1] : Value();
+  const Value fill = call.args.Given(1) ? call.args.ValueAt(1) : Value();
   std::fill(elements.begin(), elements.end(), fill);
   WriteElements(call, reference, elements);
 }
@@ -144,7 +144,7 @@ void Resize(BuiltinCall& call) {
     return;
   }
 
-  const int64_t upper = std::max<int64_t>(-1, call.args.integers[1]);
+  const int64_t upper = std::max<int64_t>(-1, call.args.Integer(1));
   if (!name.hasIndices) {
     if (declaredArray) {
       int64_t rest = 1;
@@ -203,7 +203,7 @@ void Resize(BuiltinCall& call) {
 void ShiftArray(BuiltinCall& call) {
   ArrayReference reference;
   if (!ResolveOrReport(call, reference)) return;
-  const int64_t shift = call.args.integers[1];
+  const int64_t shift = call.args.Integer(1);
   if (shift == 0) return;
   std::vector<Value> elements;
   if (!ReadOrReport(call, reference, elements)) return;
@@ -222,7 +222,7 @@ void ShiftArray(BuiltinCall& call) {
 
 void CalcArray(BuiltinCall& call) {
   call.result = Value();
-  const int64_t mode = call.args.integers[1];
+  const int64_t mode = call.args.Integer(1);
   if (mode == 0) return;
   ArrayReference reference;
   if (!ResolveOrReport(call, reference)) return;
@@ -271,25 +271,25 @@ uint16_t ElementType(int64_t type) {
 
 void SafeArray(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  if (args.count == 0) {
+  if (args.Count() == 0) {
     call.result = Value::Array({lang::ArrayBound{1, 0}});
     return;
   }
   std::vector<lang::ArrayBound> bounds;
   int64_t type = lang::vt::kVariant;
   auto dimension = [&](int lowArg, int highArg) {
-    const int64_t low = args.integers[static_cast<size_t>(lowArg)];
-    const int64_t high = args.Given(highArg) ? args.integers[static_cast<size_t>(highArg)] : 0;
+    const int64_t low = args.Integer(static_cast<size_t>(lowArg));
+    const int64_t high = args.Given(highArg) ? args.Integer(static_cast<size_t>(highArg)) : 0;
     const int64_t count = high >= low ? high - low + 1 : 0;
     bounds.push_back(lang::ArrayBound{low, count});
   };
-  if (args.count <= 3) {
+  if (args.Count() <= 3) {
     dimension(0, 1);
-    if (args.count == 3) type = args.integers[2];
+    if (args.Count() == 3) type = args.Integer(2);
   } else {
     dimension(0, 1);
     dimension(2, 3);
-    if (args.count >= 5) type = args.integers[4];
+    if (args.Count() >= 5) type = args.Integer(4);
   }
   int64_t total = 1;
   for (const lang::ArrayBound& b : bounds) {
@@ -333,7 +333,7 @@ std::vector<std::u16string> Pieces(std::u16string_view text, std::u16string_view
 }
 
 void Split(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
+  const std::u16string& text = call.args.Text(0);
   if (text.empty()) {
     call.result = Value::Array({lang::ArrayBound{1, 0}});
     return;
@@ -341,9 +341,9 @@ void Split(BuiltinCall& call) {
   // An omitted (empty) separator is the default blank: splitting at an
   // empty text would have no end.
   const std::u16string separator =
-      call.args.Given(1) && !call.args.texts[1].empty() ? call.args.texts[1] : std::u16string(u" ");
-  const bool dropEmpty = call.args.integers[2] != 0;
-  const bool numeric = call.args.integers[3] != 0;
+      call.args.Given(1) && !call.args.Text(1).empty() ? call.args.Text(1) : std::u16string(u" ");
+  const bool dropEmpty = call.args.Integer(2) != 0;
+  const bool numeric = call.args.Integer(3) != 0;
   std::vector<Value> items;
   for (std::u16string& piece : Pieces(text, separator)) {
     if (numeric) piece.erase(std::remove(piece.begin(), piece.end(), u','), piece.end());
@@ -388,8 +388,8 @@ bool HashTableValues(BuiltinCall& call, const std::u16string& text, std::vector<
 
 void Join(BuiltinCall& call) {
   const std::u16string& text = ArgumentSource(call, 0);
-  const std::u16string separator = call.args.Given(1) ? call.args.texts[1] : std::u16string(u" ");
-  const bool dropEmpty = call.args.integers[2] != 0;
+  const std::u16string separator = call.args.Given(1) ? call.args.Text(1) : std::u16string(u" ");
+  const bool dropEmpty = call.args.Integer(2) != 0;
   std::vector<Value> elements;
   if (!HashTableValues(call, text, elements)) {
     ArrayReference reference;

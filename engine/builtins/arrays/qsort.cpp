@@ -56,16 +56,16 @@ std::vector<size_t> QuickSortOrder(size_t count, const std::function<int(size_t,
 }
 
 void QuickSortArrays(BuiltinCall& call) {
-  if (call.args.count > kMaxQsortArguments) {
+  if (call.args.Count() > kMaxQsortArguments) {
     call.Error(Msg(u"QSORT：引数が多すぎます", u"QSORT: Too many arguments"));
     return;
   }
   try {
-    const int64_t orderCode = call.args.integers[1];
+    const int64_t orderCode = call.args.Integer(1);
     // The arrays: argument 1 and arguments 3 to 10.
     std::vector<ArrayReference> references;
     std::vector<std::vector<Value>> vectors;
-    for (int i = 0; i < call.args.count; ++i) {
+    for (int i = 0; i < call.args.Count(); ++i) {
       if (i == 1) continue;
       if (i > 1 && ArgumentSource(call, i).empty()) continue;  // an omitted companion
       ArrayReference reference;

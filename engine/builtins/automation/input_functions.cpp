@@ -21,7 +21,7 @@ using automation::AutomationState;
 // MMV (x, y, wait)
 void Mmv(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  automation::Mmv(state, args.threadNumber, args.integers[0], args.integers[1], args.integers[2]);
+  automation::Mmv(state, args.ThreadNumber(), args.Integer(0), args.Integer(1), args.Integer(2));
 }
 
 // BTN (button, action, x, y, wait): without x and y the event happens
@@ -29,21 +29,21 @@ void Mmv(AutomationState& state, BuiltinCall& call) {
 void Btn(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   automation::BtnArgs btn;
-  btn.button = args.integers[0];
-  btn.action = args.integers[1];
+  btn.button = args.Integer(0);
+  btn.action = args.Integer(1);
   if (args.Given(2) && args.Given(3)) {
-    btn.x = args.integers[2];
-    btn.y = args.integers[3];
+    btn.x = args.Integer(2);
+    btn.y = args.Integer(3);
   }
-  btn.waitMs = args.integers[4];
-  if (automation::Btn(state, args.threadNumber, btn) == automation::BtnResult::kTooManyContacts)
+  btn.waitMs = args.Integer(4);
+  if (automation::Btn(state, args.ThreadNumber(), btn) == automation::BtnResult::kTooManyContacts)
     call.Error(Msg(u"マルチタッチは ２点までです", u"Multi-touch is up to 2 points"));
 }
 
 // KBD (key, action, wait)
 void Kbd(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  automation::Kbd(state, args.threadNumber, args.integers[0], args.integers[1], args.integers[2]);
+  automation::Kbd(state, args.ThreadNumber(), args.Integer(0), args.Integer(1), args.Integer(2));
 }
 
 // A key argument of SCKEY given as a text of one character: a letter or
@@ -61,22 +61,22 @@ int64_t KeyOfText(const std::u16string& text) {
 void ScKey(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   std::vector<int64_t> keys;
-  for (int i = 1; i < args.count && !args.texts[i].empty(); ++i) {
-    const int64_t key = args.isNumber[i] ? args.integers[i] : KeyOfText(args.texts[i]);
+  for (int i = 1; i < args.Count() && !args.Text(i).empty(); ++i) {
+    const int64_t key = args.IsNumber(i) ? args.Integer(i) : KeyOfText(args.Text(i));
     if (key > 0) keys.push_back(key);
   }
-  automation::ScKey(state, args.threadNumber, args.integers[0], keys);
+  automation::ScKey(state, args.ThreadNumber(), args.Integer(0), keys);
 }
 
 // GETKEYSTATE (key) -> TRUE / FALSE
 void GetKeyState(AutomationState& state, BuiltinCall& call) {
-  call.result = lang::Value::Boolean(automation::GetKeyStateOf(state, call.args.integers[0]));
+  call.result = lang::Value::Boolean(automation::GetKeyStateOf(state, call.args.Integer(0)));
 }
 
 // MOUSEORG (id, mode, option)
 void MouseOrg(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  automation::MouseOrg(state, args.threadNumber, args.integers[0], args.integers[1], args.integers[2]);
+  automation::MouseOrg(state, args.ThreadNumber(), args.Integer(0), args.Integer(1), args.Integer(2));
 }
 
 // MUSCUR () -> cursor number

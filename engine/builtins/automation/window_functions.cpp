@@ -36,29 +36,29 @@ void GetId(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   // NULL names a window without title; GETID receives it as the text
   // holding the character 0, as a script that writes CHR(0) would.
-  std::u16string title = args.values[0].IsNull() ? std::u16string(1, u'\0') : args.texts[0];
+  std::u16string title = args.ValueAt(0).IsNull() ? std::u16string(1, u'\0') : args.Text(0);
   call.result = IntegerValue(
-      automation::GetId(state, args.threadNumber, title, args.texts[1], args.numbers[2], args.texts[3]));
+      automation::GetId(state, args.ThreadNumber(), title, args.Text(1), args.Number(2), args.Text(3)));
 }
 
 // EXEC (commandLine, sync, x, y, width, height)
 void Exec(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   automation::ExecArgs exec;
-  exec.commandLine = args.texts[0];
-  exec.sync = (args.integers[1] & 1) != 0;
-  exec.x = args.Given(2) ? args.integers[2] : -1;
-  exec.y = args.Given(3) ? args.integers[3] : -1;
-  exec.width = args.integers[4];
-  exec.height = args.integers[5];
-  call.result = IntegerValue(automation::Exec(state, args.threadNumber, exec));
+  exec.commandLine = args.Text(0);
+  exec.sync = (args.Integer(1) & 1) != 0;
+  exec.x = args.Given(2) ? args.Integer(2) : -1;
+  exec.y = args.Given(3) ? args.Integer(3) : -1;
+  exec.width = args.Integer(4);
+  exec.height = args.Integer(5);
+  call.result = IntegerValue(automation::Exec(state, args.ThreadNumber(), exec));
 }
 
 // GETALLWIN (id): the IDs go to ALL_WIN_ID, the count is the result.
 void GetAllWin(AutomationState& state, BuiltinCall& call) {
   const std::u16string resultArray = call.ListArray(u"ALL_WIN_ID");
   std::vector<int64_t> ids;
-  const int64_t count = automation::GetAllWin(state, call.args.threadNumber, call.args.integers[0], ids);
+  const int64_t count = automation::GetAllWin(state, call.args.ThreadNumber(), call.args.Integer(0), ids);
   lang::VariableStore& store = call.context.store;
   store.ResetArray(resultArray, call.context.frame);
   for (int64_t id : ids) store.AppendToArray(resultArray, IntegerValue(id), call.context.frame);
@@ -66,19 +66,19 @@ void GetAllWin(AutomationState& state, BuiltinCall& call) {
 }
 
 void IdToHnd(AutomationState& state, BuiltinCall& call) {
-  call.result = IntegerValue(static_cast<int64_t>(automation::IdToHnd(state, call.args.integers[0])));
+  call.result = IntegerValue(static_cast<int64_t>(automation::IdToHnd(state, call.args.Integer(0))));
 }
 
 void HndToId(AutomationState& state, BuiltinCall& call) {
-  const int64_t handle = call.args.integers[0];
+  const int64_t handle = call.args.Integer(0);
   call.result = IntegerValue(handle < 0 ? -1 : automation::HndToId(state, static_cast<uint64_t>(handle)));
 }
 
 // CTRLWIN (id, command, wParam, lParam)
 void CtrlWin(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  if (automation::CtrlWin(state, args.threadNumber, args.integers[0], args.integers[1], args.integers[2],
-                          args.integers[3]) == automation::CtrlWinResult::RangeError) {
+  if (automation::CtrlWin(state, args.ThreadNumber(), args.Integer(0), args.Integer(1), args.Integer(2),
+                          args.Integer(3)) == automation::CtrlWinResult::RangeError) {
     throw BuiltinException(kRangeCheckError);
   }
 }
@@ -88,30 +88,30 @@ void CtrlWin(AutomationState& state, BuiltinCall& call) {
 void Acw(AutomationState& state, BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   automation::AcwArgs acw;
-  acw.id = args.integers[0];
+  acw.id = args.Integer(0);
   if (args.Given(1) && args.Given(2)) {
-    acw.x = args.integers[1];
-    acw.y = args.integers[2];
+    acw.x = args.Integer(1);
+    acw.y = args.Integer(2);
   }
-  acw.width = args.integers[3];
-  acw.height = args.integers[4];
-  acw.waitMs = args.integers[5];
-  automation::Acw(state, args.threadNumber, acw);
+  acw.width = args.Integer(3);
+  acw.height = args.Integer(4);
+  acw.waitMs = args.Integer(5);
+  automation::Acw(state, args.ThreadNumber(), acw);
 }
 
 // STATUS (id, item)
 void Status(AutomationState& state, BuiltinCall& call) {
-  call.result = ItemToValue(automation::Status(state, call.args.threadNumber, call.args.integers[0],
-                                               call.args.integers[1]));
+  call.result = ItemToValue(automation::Status(state, call.args.ThreadNumber(), call.args.Integer(0),
+                                               call.args.Integer(1)));
 }
 
 // MONITOR () or MONITOR (number, item)
 void Monitor(BuiltinCall& call) {
-  if (call.args.count == 0) {
+  if (call.args.Count() == 0) {
     call.result = IntegerValue(automation::MonitorCount());
     return;
   }
-  call.result = ItemToValue(automation::MonitorItemValue(call.args.integers[0], call.args.integers[1]));
+  call.result = ItemToValue(automation::MonitorItemValue(call.args.Integer(0), call.args.Integer(1)));
 }
 
 }  // namespace

@@ -32,12 +32,12 @@ void SplitFolder(std::u16string_view path, std::u16string& folder, std::u16strin
 // ---- DELETEFILE -----------------------------------------------------------------------------------
 
 void DeleteFiles(BuiltinCall& call) {
-  if (call.args.count > 1) {
+  if (call.args.Count() > 1) {
     call.Error(Msg(u"引数の数が多すぎます", u"Too many argument"));
     return;
   }
   std::u16string folder, pattern;
-  SplitFolder(TrimBlanks(call.args.texts[0]), folder, pattern);
+  SplitFolder(TrimBlanks(call.args.Text(0)), folder, pattern);
   bool deleted = false;
   std::vector<platform::DirectoryEntry> entries;
   if (!pattern.empty() && platform::ListDirectory(folder, entries)) {
@@ -68,11 +68,11 @@ void GetDirectory(BuiltinCall& call) {
   lang::VariableStore& store = call.context.store;
   store.ResetArray(resultArray, call.context.frame);
   call.result = Value::Int32(0);
-  std::u16string folder = ReplaceAll(call.args.texts[0], u"/", u"\\");
+  std::u16string folder = ReplaceAll(call.args.Text(0), u"/", u"\\");
   if (folder.empty()) return;
-  std::u16string pattern = ReplaceAll(call.args.texts[1], u"/", u"\\");
-  const bool hiddenToo = call.args.integers[2] != 0;
-  const int order = static_cast<int>(call.args.integers[3]);
+  std::u16string pattern = ReplaceAll(call.args.Text(1), u"/", u"\\");
+  const bool hiddenToo = call.args.Integer(2) != 0;
+  const int order = static_cast<int>(call.args.Integer(3));
   if (folder.back() != u'\\') folder += u'\\';
 
   // "\" lists folders (matched against what follows it); anything else

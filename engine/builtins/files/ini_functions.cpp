@@ -13,8 +13,8 @@ using lang::Value;
 // The file argument when given, else the main script's file name (without
 // its folder) with the extension ".INI".
 std::u16string SettingsFileOf(BuiltinCall& call, int fileArg) {
-  if (call.args.Given(fileArg) && !call.args.texts[static_cast<size_t>(fileArg)].empty())
-    return call.args.texts[static_cast<size_t>(fileArg)];
+  if (call.args.Given(fileArg) && !call.args.Text(static_cast<size_t>(fileArg)).empty())
+    return call.args.Text(static_cast<size_t>(fileArg));
   const auto& files = call.engine.CompiledProgram().files;
   std::u16string name = files.empty() ? std::u16string() : files[0].path;
   const size_t slash = name.find_last_of(u"\\/");
@@ -25,18 +25,18 @@ std::u16string SettingsFileOf(BuiltinCall& call, int fileArg) {
 }
 
 void ReadIni(BuiltinCall& call) {
-  std::u16string value = IniReadValue(call.args.texts[0], call.args.texts[1], SettingsFileOf(call, 2));
+  std::u16string value = IniReadValue(call.args.Text(0), call.args.Text(1), SettingsFileOf(call, 2));
   // A number comes back as a byte text, as INPUT gives it.
   if (lang::IsNumericText(value, true, false)) call.result = Value::AnsiString(std::move(value));
   else call.result = Value::String(std::move(value));
 }
 
 void WriteIni(BuiltinCall& call) {
-  IniWriteValue(call.args.texts[0], call.args.texts[1], call.args.texts[2], SettingsFileOf(call, 3));
+  IniWriteValue(call.args.Text(0), call.args.Text(1), call.args.Text(2), SettingsFileOf(call, 3));
 }
 
 void DeleteIni(BuiltinCall& call) {
-  IniDeleteValue(call.args.texts[0], call.args.texts[1], SettingsFileOf(call, 2));
+  IniDeleteValue(call.args.Text(0), call.args.Text(1), SettingsFileOf(call, 2));
 }
 
 }  // namespace

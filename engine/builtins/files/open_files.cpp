@@ -78,12 +78,12 @@ bool EndsWithSeparator(std::u16string_view path) {
 // ---- FOPEN ------------------------------------------------------------------------------------------
 
 void FileOpen(OpenFileTable& table, BuiltinCall& call) {
-  if (call.args.count > 2) {
+  if (call.args.Count() > 2) {
     call.Error(TooManyArgumentsMessage());
     return;
   }
-  const std::u16string path = CleanPath(call.args.texts[0]);
-  int64_t mode = call.args.integers[1];
+  const std::u16string path = CleanPath(call.args.Text(0));
+  int64_t mode = call.args.Integer(1);
   if (mode & file_mode::kExists) {
     const bool exists = EndsWithSeparator(path) ? platform::DirectoryExists(path) : platform::FileExists(path);
     call.result = Value::Boolean(exists);
@@ -156,17 +156,17 @@ void FileOpen(OpenFileTable& table, BuiltinCall& call) {
 // ---- FCLOSE -----------------------------------------------------------------------------------------
 
 void FileClose(OpenFileTable& table, BuiltinCall& call) {
-  if (call.args.count > 2) {
+  if (call.args.Count() > 2) {
     call.Error(TooManyArgumentsMessage());
     return;
   }
   call.result = Value::Boolean(true);
-  const bool quiet = call.args.Given(1) && call.args.integers[1] != 0;
+  const bool quiet = call.args.Given(1) && call.args.Integer(1) != 0;
   std::u16string failedPath;
   bool failed = false;
   {
     std::lock_guard<std::mutex> guard(table.Lock());
-    OpenFile* slot = table.Find(call.args.integers[0]);
+    OpenFile* slot = table.Find(call.args.Integer(0));
     if (!slot) return;
     if (slot->encoding != 0) {
       // The lock is let go just before the file is replaced: the new
@@ -189,12 +189,12 @@ void FileClose(OpenFileTable& table, BuiltinCall& call) {
 // ---- FGET ---------------------------------------------------------------------------------------------
 
 void FileGet(OpenFileTable& table, BuiltinCall& call) {
-  const int64_t row = call.args.integers[1];
-  const int64_t column = call.args.Given(2) ? call.args.integers[2] : 0;
-  const int quotes = call.args.Given(3) ? static_cast<int>(call.args.integers[3]) : kQuotesStrip;
+  const int64_t row = call.args.Integer(1);
+  const int64_t column = call.args.Given(2) ? call.args.Integer(2) : 0;
+  const int quotes = call.args.Given(3) ? static_cast<int>(call.args.Integer(3)) : kQuotesStrip;
   call.result = row < 0 ? Value::Int32(-1) : Value::String(std::u16string());
   std::lock_guard<std::mutex> guard(table.Lock());
-  OpenFile* slot = table.Find(call.args.integers[0]);
+  OpenFile* slot = table.Find(call.args.Integer(0));
   if (!slot || row == 0) return;
   const int64_t lineCount = static_cast<int64_t>(slot->lines.size());
   if (row == -1) {
@@ -235,14 +235,14 @@ void FileGet(OpenFileTable& table, BuiltinCall& call) {
 // ---- FPUT ---------------------------------------------------------------------------------------------
 
 void FilePut(OpenFileTable& table, BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[1];
-  const int64_t row = call.args.Given(2) ? call.args.integers[2] : 0;
-  const int64_t column = call.args.Given(3) ? call.args.integers[3] : 0;
-  const int quotes = call.args.Given(4) ? static_cast<int>(call.args.integers[4]) : kQuotesStrip;
+  const std::u16string& text = call.args.Text(1);
+  const int64_t row = call.args.Given(2) ? call.args.Integer(2) : 0;
+  const int64_t column = call.args.Given(3) ? call.args.Integer(3) : 0;
+  const int quotes = call.args.Given(4) ? static_cast<int>(call.args.Integer(4)) : kQuotesStrip;
   std::optional<std::u16string> error;
   {
     std::lock_guard<std::mutex> guard(table.Lock());
-    OpenFile* slot = table.Find(call.args.integers[0]);
+    OpenFile* slot = table.Find(call.args.Integer(0));
     if (!slot) {
       error = BadFileMessage();
     } else if (slot->encoding == 0) {
@@ -281,15 +281,15 @@ void FilePut(OpenFileTable& table, BuiltinCall& call) {
 // ---- FDELLINE -------------------------------------------------------------------------------------------
 
 void FileDeleteLine(OpenFileTable& table, BuiltinCall& call) {
-  if (call.args.count > 2) {
+  if (call.args.Count() > 2) {
     call.Error(TooManyArgumentsMessage());
     return;
   }
-  const int64_t row = call.args.integers[1];
+  const int64_t row = call.args.Integer(1);
   std::optional<std::u16string> error;
   {
     std::lock_guard<std::mutex> guard(table.Lock());
-    OpenFile* slot = table.Find(call.args.integers[0]);
+    OpenFile* slot = table.Find(call.args.Integer(0));
     if (!slot) return;
     slot->ForgetColumn();
     if (row < 1 || row > static_cast<int64_t>(slot->lines.size())) {

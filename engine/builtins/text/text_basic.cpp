@@ -18,7 +18,7 @@ using lang::Value;
 
 // COPY(text, start [, length]): characters, a start below 1 counting as 1.
 void Copy(BuiltinCall& call) {
-  const std::u16string& source = call.args.texts[0];
+  const std::u16string& source = call.args.Text(0);
   const int64_t start = std::max<int64_t>(IntegerArgument(call.args, 1), 1);
   const size_t begin = UnitOffsetOfCharacter(source, static_cast<uint64_t>(start - 1));
   size_t end = source.size();
@@ -31,16 +31,16 @@ void Copy(BuiltinCall& call) {
   call.result = Value::String(source.substr(begin, end - begin));
 }
 
-void LengthS(BuiltinCall& call) { call.result = CountValue(static_cast<int64_t>(call.args.texts[0].size())); }
+void LengthS(BuiltinCall& call) { call.result = CountValue(static_cast<int64_t>(call.args.Text(0).size())); }
 
 void ChkNum(BuiltinCall& call) {
-  call.result = Value::Boolean(lang::IsNumericText(call.args.texts[0], true, true));
+  call.result = Value::Boolean(lang::IsNumericText(call.args.Text(0), true, true));
 }
 
 // VAL(text [, default [, names]]).
 void Val(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  std::u16string text = TrimExtended(args.texts[0]);
+  std::u16string text = TrimExtended(args.Text(0));
   std::erase(text, u',');
   text = lang::UpperCaseText(text);
   if (lang::IsNumericText(text, false, false)) {
@@ -54,11 +54,11 @@ void Val(BuiltinCall& call) {
     else number = call.engine.LookupNumericName(text);
   }
   if (number == lang::kNotNumericName) {
-    if (const std::optional<double> converted = lang::ToDouble(args.values[0])) {
+    if (const std::optional<double> converted = lang::ToDouble(args.ValueAt(0))) {
       number = *converted;
     } else {
-      const bool useDefault = args.count == 2 || (args.count >= 3 && !args.texts[1].empty());
-      call.result = useDefault ? args.values[1] : Value::Number(-999999);
+      const bool useDefault = args.Count() == 2 || (args.Count() >= 3 && !args.Text(1).empty());
+      call.result = useDefault ? args.ValueAt(1) : Value::Number(-999999);
       return;
     }
   }
@@ -73,18 +73,18 @@ bool IsFloatingOrInteger(const Value& value) {
 // FORMAT(x, width [, decimals]).
 void Format(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  const Value& value = args.values[0];
+  const Value& value = args.ValueAt(0);
   FormatRequest request;
-  request.argumentCount = args.count;
-  request.isNumber = !value.IsString() && args.isNumber[0];
-  request.number = args.numbers[0];
+  request.argumentCount = args.Count();
+  request.isNumber = !value.IsString() && args.IsNumber(0);
+  request.number = args.Number(0);
   // A number whose text form has an exponent without a sign (1E20) is
   // still a number, not a text to repeat.
   if (!request.isNumber && IsFloatingOrInteger(value)) {
     request.isNumber = true;
     request.number = lang::ToDouble(value).value_or(0);
   }
-  request.text = args.texts[0];
+  request.text = args.Text(0);
   request.width = IntegerArgument(args, 1);
   request.decimals = IntegerArgument(args, 2);
   std::optional<std::u16string> text = FormatForScript(request);
@@ -96,15 +96,15 @@ void Format(BuiltinCall& call) {
 }
 
 void Trim(BuiltinCall& call) {
-  const bool extended = call.args.Given(1) && call.args.numbers[1] != 0;
-  call.result = Value::String(extended ? TrimExtended(call.args.texts[0]) : TrimPlain(call.args.texts[0]));
+  const bool extended = call.args.Given(1) && call.args.Number(1) != 0;
+  call.result = Value::String(extended ? TrimExtended(call.args.Text(0)) : TrimPlain(call.args.Text(0)));
 }
 
 // CHR(code): one unit below 65536, else the surrogate pair. Codes that
 // are no 32-bit unsigned number are a range error; codes past the last
 // code point (U+10FFFF) give the empty text.
 void Chr(BuiltinCall& call) {
-  const double code = std::trunc(call.args.numbers[0]);
+  const double code = std::trunc(call.args.Number(0));
   if (!(code >= 0 && code < 4294967296.0)) {
     ReportRangeError(call);
     return;
@@ -122,7 +122,7 @@ void Chr(BuiltinCall& call) {
 
 // ASC(text): the first code point; the empty text is a range error.
 void Asc(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
+  const std::u16string& text = call.args.Text(0);
   if (text.empty()) {
     ReportRangeError(call);
     return;
@@ -136,7 +136,7 @@ void Asc(BuiltinCall& call) {
 // STRCONV(text, flags): the text unchanged when the flags are no valid
 // mapping request.
 void StrConv(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
+  const std::u16string& text = call.args.Text(0);
   const int64_t flags = IntegerArgument(call.args, 1);
   std::optional<std::u16string> mapped;
   if (flags > 0 && flags <= 0xFFFFFFFF) mapped = MapString(text, static_cast<unsigned>(flags));

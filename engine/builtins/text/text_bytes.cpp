@@ -16,12 +16,12 @@ namespace {
 using lang::Value;
 
 void LengthB(BuiltinCall& call) {
-  call.result = CountValue(static_cast<int64_t>(ToAnsiBytes(call.args.texts[0]).size()));
+  call.result = CountValue(static_cast<int64_t>(ToAnsiBytes(call.args.Text(0)).size()));
 }
 
 // COPYB(x, start [, length]): bytes, a start below 1 counting as 1.
 void CopyB(BuiltinCall& call) {
-  const std::string bytes = ToAnsiBytes(call.args.texts[0]);
+  const std::string bytes = ToAnsiBytes(call.args.Text(0));
   const int64_t start = std::max<int64_t>(IntegerArgument(call.args, 1), 1);
   std::string_view cut;
   if (static_cast<uint64_t>(start - 1) < bytes.size()) {
@@ -38,13 +38,13 @@ void CopyB(BuiltinCall& call) {
 // POSB(searched-for, x [, n]): as POS, in bytes.
 void PosB(BuiltinCall& call) {
   const Folding folding{.ignoreCase = SearchFolding(call).ignoreCase, .yenIsBackslash = false};
-  const std::string needle = ToAnsiBytes(Fold(call.args.texts[0], folding));
-  const std::string haystack = ToAnsiBytes(Fold(call.args.texts[1], folding));
+  const std::string needle = ToAnsiBytes(Fold(call.args.Text(0), folding));
+  const std::string haystack = ToAnsiBytes(Fold(call.args.Text(1), folding));
   call.result = CountValue(FindByteOccurrence(needle, haystack, IntegerArgument(call.args, 2)));
 }
 
 void AscB(BuiltinCall& call) {
-  const std::string bytes = ToAnsiBytes(call.args.texts[0]);
+  const std::string bytes = ToAnsiBytes(call.args.Text(0));
   call.result = CountValue(bytes.empty() ? 0 : static_cast<unsigned char>(bytes[0]));
 }
 
@@ -56,7 +56,7 @@ void ChrB(BuiltinCall& call) {
 
 // ISUNICODE(text): TRUE when the text does not survive the ANSI code page.
 void IsUnicode(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
+  const std::u16string& text = call.args.Text(0);
   std::string bytes;
   const bool exact = platform::Utf16ToAnsi(text, bytes);
   call.result = Value::Boolean(!exact || platform::AnsiToUtf16(bytes) != text);

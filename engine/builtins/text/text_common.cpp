@@ -155,7 +155,7 @@ std::string ToAnsiBytes(std::u16string_view text) {
 lang::Value ByteTextValue(std::string_view bytes) { return lang::Value::AnsiString(BytesToByteText(bytes)); }
 
 int64_t IntegerArgument(const ArgumentFrame& args, int i) {
-  const double number = args.numbers[static_cast<size_t>(i)];
+  const double number = args.Number(static_cast<size_t>(i));
   if (std::isnan(number)) return 0;
   if (number >= 9223372036854775807.0) return INT64_MAX;
   if (number <= -9223372036854775808.0) return INT64_MIN;

@@ -68,7 +68,7 @@ std::u16string FromUtf16LeBytes(std::string_view bytes) {
 }
 
 void Encode(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
+  const std::u16string& text = call.args.Text(0);
   switch (IntegerArgument(call.args, 1)) {
     case kCodeAnsi: call.result = ByteTextValue(ToAnsiBytes(text)); return;
     case kCodeUrl: call.result = ByteTextValue(UrlEncodeBytes(ToAnsiBytes(text))); return;
@@ -81,8 +81,8 @@ void Encode(BuiltinCall& call) {
 }
 
 void Decode(BuiltinCall& call) {
-  const std::u16string& text = call.args.texts[0];
-  const Value& value = call.args.values[0];
+  const std::u16string& text = call.args.Text(0);
+  const Value& value = call.args.ValueAt(0);
   const int64_t code = IntegerArgument(call.args, 1);
   switch (code) {
     case kCodeUrl: {

@@ -14,19 +14,19 @@ using lang::Value;
 // POS(searched-for, text [, n]).
 void Pos(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  call.result = CountValue(FindOccurrence(args.texts[0], args.texts[1], IntegerArgument(args, 2), SearchFolding(call)));
+  call.result = CountValue(FindOccurrence(args.Text(0), args.Text(1), IntegerArgument(args, 2), SearchFolding(call)));
 }
 
 // REPLACE / CHGMOJ(text, old, new).
 void Replace(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  call.result = Value::String(ReplaceOccurrences(args.texts[0], args.texts[1], args.texts[2], SearchFolding(call)));
+  call.result = Value::String(ReplaceOccurrences(args.Text(0), args.Text(1), args.Text(2), SearchFolding(call)));
 }
 
 // BETWEENSTR(text [, from [, to [, n [, nested]]]]): EMPTY when not found.
 void BetweenStr(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
-  std::optional<std::u16string> between = TextBetween(args.texts[0], args.texts[1], args.texts[2],
+  std::optional<std::u16string> between = TextBetween(args.Text(0), args.Text(1), args.Text(2),
                                                       IntegerArgument(args, 3), IntegerArgument(args, 4) != 0,
                                                       SearchFolding(call));
   call.result = between ? Value::String(std::move(*between)) : Value::Empty();
@@ -45,7 +45,7 @@ void Token(BuiltinCall& call) {
     return;
   }
   std::optional<std::u16string> source = lang::ToText(current);
-  const TokenCut cut = CutToken(source ? *source : std::u16string(), args.texts[0],
+  const TokenCut cut = CutToken(source ? *source : std::u16string(), args.Text(0),
                                 IntegerArgument(args, 2) != 0, IntegerArgument(args, 3) != 0);
   store.PutValue(variable, cut.delimiterFound ? Value::String(cut.rest) : Value::Empty(), call.context);
   call.result = Value::String(cut.token);

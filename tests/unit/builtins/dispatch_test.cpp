@@ -96,18 +96,18 @@ class Dispatch : public ::testing::Test {
 TEST_F(Dispatch, EveryArgumentComesInThreeForms) {
   Probe(u"COPY");
   ASSERT_FALSE(Call(u"COPY", u"\"abc\", 2.75, \"-3\", $10"));
-  EXPECT_EQ(seen_.count, 4);
-  EXPECT_EQ(seen_.texts[0], u"abc");
-  EXPECT_FALSE(seen_.isNumber[0]);
-  EXPECT_EQ(seen_.numbers[0], 0);
-  EXPECT_EQ(seen_.texts[1], u"2.75");
-  EXPECT_EQ(seen_.numbers[1], 2.75);
-  EXPECT_EQ(seen_.integers[1], 2);
-  EXPECT_EQ(seen_.integers[2], -3);
-  EXPECT_EQ(seen_.numbers[3], 16);
-  EXPECT_TRUE(seen_.values[0].IsUnicodeString());
-  EXPECT_TRUE(seen_.values[1].IsDouble());
-  EXPECT_EQ(seen_.threadNumber, 0);
+  EXPECT_EQ(seen_.Count(), 4);
+  EXPECT_EQ(seen_.Text(0), u"abc");
+  EXPECT_FALSE(seen_.IsNumber(0));
+  EXPECT_EQ(seen_.Number(0), 0);
+  EXPECT_EQ(seen_.Text(1), u"2.75");
+  EXPECT_EQ(seen_.Number(1), 2.75);
+  EXPECT_EQ(seen_.Integer(1), 2);
+  EXPECT_EQ(seen_.Integer(2), -3);
+  EXPECT_EQ(seen_.Number(3), 16);
+  EXPECT_TRUE(seen_.ValueAt(0).IsUnicodeString());
+  EXPECT_TRUE(seen_.ValueAt(1).IsDouble());
+  EXPECT_EQ(seen_.ThreadNumber(), 0);
   EXPECT_EQ(lang::ValueToText(outcome_.value), u"ran");
 }
 
@@ -131,54 +131,54 @@ TEST_F(Dispatch, TextFormsFollowTheValuesKind) {
     // TRIM's second argument takes numbers only, so each form is checked
     // in the first position, which takes texts too.
     ASSERT_FALSE(Call(u"TRIM", c.argument)) << Utf16ToUtf8(c.argument);
-    EXPECT_EQ(seen_.texts[0], c.text) << Utf16ToUtf8(c.argument);
+    EXPECT_EQ(seen_.Text(0), c.text) << Utf16ToUtf8(c.argument);
   }
   // The first argument of XLCLOSE keeps its source text for an object;
   // that of VARTYPE has no text at all (the value is what it reads).
   ASSERT_FALSE(Call(u"XLCLOSE", u"OBJ"));
-  EXPECT_EQ(seen_.texts[0], u"OBJ");
-  EXPECT_EQ(seen_.values[0].ObjectPointer()->Identity(), 123456u);
+  EXPECT_EQ(seen_.Text(0), u"OBJ");
+  EXPECT_EQ(seen_.ValueAt(0).ObjectPointer()->Identity(), 123456u);
   ASSERT_FALSE(Call(u"VARTYPE", u"\"abc\", 3"));
-  EXPECT_EQ(seen_.texts[0], u"");
-  EXPECT_EQ(seen_.texts[1], u"3");
-  EXPECT_EQ(lang::ValueToText(seen_.values[0]), u"abc");
+  EXPECT_EQ(seen_.Text(0), u"");
+  EXPECT_EQ(seen_.Text(1), u"3");
+  EXPECT_EQ(lang::ValueToText(seen_.ValueAt(0)), u"abc");
 }
 
 TEST_F(Dispatch, NamedVariablesArriveAsSourceText) {
   for (const char16_t* name : {u"QSORT", u"TOKEN", u"RECOSTATE", u"SLCTBOX", u"LENGTH"}) Probe(name);
   // QSORT: the first argument and every one from the third on.
   ASSERT_FALSE(Call(u"QSORT", u"A, 1 + 1, B, C[2]"));
-  EXPECT_EQ(seen_.texts[0], u"A");
-  EXPECT_EQ(seen_.texts[1], u"2");
-  EXPECT_EQ(seen_.texts[2], u"B");
-  EXPECT_EQ(seen_.texts[3], u"C[2]");
-  EXPECT_TRUE(seen_.values[0].IsEmpty());
+  EXPECT_EQ(seen_.Text(0), u"A");
+  EXPECT_EQ(seen_.Text(1), u"2");
+  EXPECT_EQ(seen_.Text(2), u"B");
+  EXPECT_EQ(seen_.Text(3), u"C[2]");
+  EXPECT_TRUE(seen_.ValueAt(0).IsEmpty());
   // TOKEN: only the second.
   ASSERT_FALSE(Call(u"TOKEN", u"\",\" + \";\", REST, 1"));
-  EXPECT_EQ(seen_.texts[0], u",;");
-  EXPECT_EQ(seen_.texts[1], u"REST");
+  EXPECT_EQ(seen_.Text(0), u",;");
+  EXPECT_EQ(seen_.Text(1), u"REST");
   // RECOSTATE from the second on, SLCTBOX from the third on.
   ASSERT_FALSE(Call(u"RECOSTATE", u"1 + 1, X, Y"));
-  EXPECT_EQ(seen_.texts[0], u"2");
-  EXPECT_EQ(seen_.texts[2], u"Y");
+  EXPECT_EQ(seen_.Text(0), u"2");
+  EXPECT_EQ(seen_.Text(2), u"Y");
   ASSERT_FALSE(Call(u"SLCTBOX", u"1, 2 + 2, Z"));
-  EXPECT_EQ(seen_.texts[1], u"4");
-  EXPECT_EQ(seen_.texts[2], u"Z");
+  EXPECT_EQ(seen_.Text(1), u"4");
+  EXPECT_EQ(seen_.Text(2), u"Z");
   // A source text that reads as a number has its number forms too.
   ASSERT_FALSE(Call(u"LENGTH", u"12"));
-  EXPECT_TRUE(seen_.isNumber[0]);
-  EXPECT_EQ(seen_.integers[0], 12);
+  EXPECT_TRUE(seen_.IsNumber(0));
+  EXPECT_EQ(seen_.Integer(0), 12);
 }
 
 TEST_F(Dispatch, ScKeyNamesKeysByTheirCharacter) {
   Probe(u"SCKEY");
   ASSERT_FALSE(Call(u"SCKEY", u"0, A, 1, F, VK_ENTER, \"x\""));
-  EXPECT_EQ(seen_.texts[0], u"0");
-  EXPECT_EQ(seen_.integers[1], 65);
-  EXPECT_EQ(seen_.integers[2], 49);
-  EXPECT_EQ(seen_.integers[3], 70);
-  EXPECT_EQ(seen_.integers[4], 13);
-  EXPECT_EQ(seen_.texts[5], u"x");
+  EXPECT_EQ(seen_.Text(0), u"0");
+  EXPECT_EQ(seen_.Integer(1), 65);
+  EXPECT_EQ(seen_.Integer(2), 49);
+  EXPECT_EQ(seen_.Integer(3), 70);
+  EXPECT_EQ(seen_.Integer(4), 13);
+  EXPECT_EQ(seen_.Text(5), u"x");
 }
 
 TEST_F(Dispatch, TextsPassOnlyWhereTheBuiltinTakesThem) {
@@ -227,18 +227,18 @@ TEST_F(Dispatch, ThirtySixArgumentsAtMost) {
   std::u16string arguments = u"1";
   for (int i = 2; i <= 36; ++i) arguments += u", " + Utf8ToUtf16(std::to_string(i));
   ASSERT_FALSE(Call(u"RANDOM", arguments));
-  EXPECT_EQ(seen_.count, 36);
-  EXPECT_EQ(seen_.integers[35], 36);
+  EXPECT_EQ(seen_.Count(), 36);
+  EXPECT_EQ(seen_.Integer(35), 36);
   ASSERT_FALSE(Call(u"RANDOM", arguments + u","));  // a trailing comma adds nothing
-  EXPECT_EQ(seen_.count, 36);
+  EXPECT_EQ(seen_.Count(), 36);
   runs_ = 0;
   EXPECT_EQ(Call(u"RANDOM", arguments + u", 37"), u"Error: There are too many arguments to the Function");
   EXPECT_EQ(runs_, 0);
   // An omitted argument before the end still counts.
   Probe(u"POS");
   ASSERT_FALSE(Call(u"POS", u"1, ,"));
-  EXPECT_EQ(seen_.count, 2);
-  EXPECT_EQ(seen_.texts[1], u"");
+  EXPECT_EQ(seen_.Count(), 2);
+  EXPECT_EQ(seen_.Text(1), u"");
 }
 
 TEST_F(Dispatch, AStopDuringTheArgumentsEndsTheCallQuietly) {
@@ -272,7 +272,7 @@ TEST_F(Dispatch, MainThreadCallsKeepTheirTiming) {
   const int idle = registry_.IdleBeforeCall();
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_FALSE(Call(u"COPY", u"\"a\", 1", 3));
-  EXPECT_EQ(seen_.threadNumber, 3);
+  EXPECT_EQ(seen_.ThreadNumber(), 3);
   ASSERT_FALSE(Call(u"ABS", u"-1"));
   EXPECT_EQ(registry_.LastBuiltinEnd(), end);
   EXPECT_EQ(registry_.IdleBeforeCall(), idle);
