@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ pkg-config googletest libbenchmark-dev
   g++-mingw-w64-x86-64-posix mingw-w64-tools
-  wine wine64 xvfb xauth fonts-wine
+  wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic
   lua5.4 python3 bc time
 )
 missing=()

@@ -21,6 +21,9 @@ wine_env() {
          WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 }
 
+# Wine's drive Z: is the Unix root.
+winepath_of() { printf 'Z:%s' "$1" | tr / '\\'; }
+
 free_display() {
   for n in $(seq 90 150); do
     if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then echo $n; return; fi
@@ -49,6 +52,15 @@ start() {
     timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine' /v Version /d win10 /f >>"$log/reg.log" 2>&1 < /dev/null
     timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log/reg.log" 2>&1 < /dev/null
     timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$log/reg.log" 2>&1 < /dev/null
+    timeout 60 wineserver -w
+  fi
+  # Japanese glyphs: the Japanese system fonts are replaced by IPA fonts
+  # (fonts-ipafont-gothic), so Japanese captions and text show in tests.
+  if [ ! -f "$prefix/japanese-fonts.done" ]; then
+    printf 'Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\Software\\Wine\\Fonts\\Replacements]\r\n"MS Gothic"="IPAGothic"\r\n"MS UI Gothic"="IPAGothic"\r\n"MS PGothic"="IPAPGothic"\r\n"\xef\xbc\xad\xef\xbc\xb3 \xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf"="IPAGothic"\r\n"\xef\xbc\xad\xef\xbc\xb3 \xef\xbc\xb0\xe3\x82\xb4\xe3\x82\xb7\xe3\x83\x83\xe3\x82\xaf"="IPAPGothic"\r\n' \
+      | iconv -f UTF-8 -t UTF-16 > "$state_dir/japanese-fonts.reg"
+    timeout 60 /usr/lib/wine/wine64 regedit /S "$(winepath_of "$state_dir/japanese-fonts.reg")" >>"$log/reg.log" 2>&1 < /dev/null \
+      && touch "$prefix/japanese-fonts.done"
     timeout 60 wineserver -w
   fi
   # A persistent server started here, with its output in files, so that no
