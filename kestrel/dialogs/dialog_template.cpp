@@ -34,7 +34,7 @@ DialogTemplate::DialogTemplate(std::u16string_view caption, short width, short h
   header_.push_back(9);  // points
   header_.push_back(FW_NORMAL);
   header_.push_back(MAKEWORD(FALSE, japanese ? SHIFTJIS_CHARSET : DEFAULT_CHARSET));
-  PutText(header_, japanese ? u"MS UI Gothic" : u"MS Shell Dlg");
+  PutText(header_, japanese ? u"MS UI Gothic" : u"Tahoma");
 }
 
 void DialogTemplate::AddItem(const std::vector<WORD>& classPart, std::u16string_view text, WORD id, short x, short y,

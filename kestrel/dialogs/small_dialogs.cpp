@@ -15,11 +15,8 @@
 namespace orba::kestrel {
 namespace {
 
-enum ControlId : WORD {
-  kTranspLabel = 100, kTranspEdit, kTranspSpin, kRadioNone, kRadioDebugger, kRadioActive,
-  kVarName = 110, kVarType, kVarEdit,
-  kVerLabel1 = 120, kVerLabel3, kVerDate, kVerLink,
-};
+using namespace small_dialog_ids;
+
 
 // Shared by the three dialogs: topmost once shown.
 bool HandleTopmost(HWND dialog, UINT message) {

@@ -9,6 +9,15 @@
 
 namespace orba::kestrel {
 
+// Control ids of the small dialogs.
+namespace small_dialog_ids {
+enum : WORD {
+  kTranspLabel = 100, kTranspEdit, kTranspSpin, kRadioNone, kRadioDebugger, kRadioActive,
+  kVarName = 110, kVarType, kVarEdit,
+  kVerLabel1 = 120, kVerLabel3, kVerDate, kVerLink,
+};
+}  // namespace small_dialog_ids
+
 // Translucency of the debugger window or of the active window.
 class TFTransp {
  public:

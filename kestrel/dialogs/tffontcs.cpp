@@ -13,22 +13,14 @@
 namespace orba::kestrel {
 namespace {
 
-enum ControlId : WORD {
-  kTabLabel = 100, kTabCount, kFontLabel, kFontButton, kFontNotice, kTextColourButton, kBackgroundButton,
-  kEffectsHeading, kClassGroup,
-  kPanelFirst = 110,        // cor_pnl1 .. cor_pnl8
-  kClassButtonFirst = 120,  // Button3 .. Button8
-  kBoldFirst = 130,
-  kItalicFirst = 140,
-  kPreview = 150, kDialogFontLabel, kDialogFontButton,
-};
 
 constexpr int kClassCount = 6;
+using namespace options_ids;
 
 // A few lines that show every class in the preview.
 constexpr std::u16string_view kPreviewLines[] = {
     u"// preview",
-    u"ID = GETID(\"Untitled - Notepad\", \"Notepad\")",
+    u"ID = GETID(\"Notepad\")",
     u"IFB ID <> -1 THEN CLKITEM(ID, \"OK\", CLK_BTN)",
     u"PRINT G_SCREEN_W",
 };
@@ -166,8 +158,8 @@ void TFfontCs::ShowFontLabels() {
   SetItemText(dialog_, kFontLabel, pending_.fontName + u", " + Decimal(pending_.fontSize));
   std::u16string notice;
   if (!FontInstalled(pending_.fontName)) {
-    notice = Msg(u"このフォントはありません。代わりに " + RealFace(pending_.fontName) + u" で表示します。",
-                 u"This font is not installed; the editor shows " + RealFace(pending_.fontName) + u" instead.");
+    notice = Msg(u"未インストール: " + RealFace(pending_.fontName) + u" で表示します",
+                 u"Not installed: shown in " + RealFace(pending_.fontName));
   }
   SetItemText(dialog_, kFontNotice, notice);
   SetItemText(dialog_, kDialogFontLabel,

@@ -14,6 +14,19 @@
 
 namespace orba::kestrel {
 
+// Control ids of the options window.
+namespace options_ids {
+enum : WORD {
+  kTabLabel = 100, kTabCount, kFontLabel, kFontButton, kFontNotice, kTextColourButton, kBackgroundButton,
+  kEffectsHeading, kClassGroup,
+  kPanelFirst = 110,        // cor_pnl1 .. cor_pnl8
+  kClassButtonFirst = 120,  // Button3 .. Button8
+  kBoldFirst = 130,
+  kItalicFirst = 140,
+  kPreview = 150, kDialogFontLabel, kDialogFontButton,
+};
+}  // namespace options_ids
+
 class TFfontCs {
  public:
   // Reads section SET of `iniPath` (defaults for what is missing).
