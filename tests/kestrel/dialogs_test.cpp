@@ -1,10 +1,14 @@
 // The options window and the small dialogs under Wine, in English and in
 // Japanese: driven from a helper thread while they run modally, with a
 // screenshot of each.
+#include <windows.h>
+#include <shlobj.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/common/ini_file.h"
 #include "engine/common/message_language.h"
+#include "engine/common/string_helpers.h"
 #include "kestrel/dialogs/open_dialog.h"
 #include "kestrel/dialogs/small_dialogs.h"
 #include "kestrel/dialogs/tffontcs.h"
@@ -201,10 +205,163 @@ TEST_P(Dialogs, AboutBoxShowsTheVersions) {
 INSTANTIATE_TEST_SUITE_P(Languages, Dialogs, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Japanese" : "English"; });
 
+// The parameter field the dialog shows below its label.
+HWND ParameterField(HWND dialog) {
+  struct Search {
+    std::u16string label;
+    bool seen = false;
+    HWND edit = nullptr;
+  } search{Msg(u"パラメータ(&M):", u"Parameter(&M):")};
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(param);
+        wchar_t cls[64] = {}, text[128] = {};
+        GetClassNameW(child, cls, 64);
+        GetWindowTextW(child, text, 128);
+        if (std::u16string(reinterpret_cast<char16_t*>(text)) == s->label) s->seen = true;
+        if (s->seen && std::wstring(cls) == L"Edit") {
+          s->edit = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.edit;
+}
+
+void ChooseInOpenDialog(HWND dialog, const std::u16string& file, const wchar_t* parameters) {
+  HWND name = nullptr;
+  EnumChildWindows(
+      dialog,
+      [](HWND child, LPARAM param) -> BOOL {
+        wchar_t cls[64] = {};
+        GetClassNameW(child, cls, 64);
+        if (GetDlgCtrlID(child) == 1152 && std::wstring(cls) == L"Edit") {
+          *reinterpret_cast<HWND*>(param) = child;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&name));
+  ASSERT_TRUE(name);
+  SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.c_str()));
+  if (parameters) SendMessageW(ParameterField(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(parameters));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+}
+
+TEST_P(Dialogs, OpenDialogAddsTheParametersToTheChosenScript) {
+  const std::u16string script = folder / u"x.obx";
+  WriteFileBytes(script, "PRINT PARAM_STR\r\n");
+  std::u16string label;
+  std::u16string result;
+  {
+    DialogDriver driver(u"Open", [&](HWND dialog) {
+      HWND field = ParameterField(dialog);
+      label = field ? Msg(u"パラメータ(&M):", u"Parameter(&M):") : u"";
+      Screenshot(dialog, Shot(u"open"));
+      ChooseInOpenDialog(dialog, script, L"a b");
+    });
+    result = OpenScriptDialog(owner.get());
+    EXPECT_TRUE(driver.Found());
+  }
+  EXPECT_FALSE(label.empty()) << "no parameter field";
+  EXPECT_EQ(result, script + u" a b");
+}
+
+TEST_P(Dialogs, AShellLinkToAFolderOpensTheDialogInsideIt) {
+  const std::u16string inner = folder / u"inner";
+  CreateDirectoryW(reinterpret_cast<const wchar_t*>(inner.c_str()), nullptr);
+  WriteFileBytes(inner + u"\\y.obx", "PRINT 1\r\n");
+  const std::u16string link = folder / u"scripts.lnk";
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  IShellLinkW* shellLink = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&shellLink))));
+  shellLink->SetPath(reinterpret_cast<const wchar_t*>(inner.c_str()));
+  IPersistFile* file = nullptr;
+  shellLink->QueryInterface(IID_PPV_ARGS(&file));
+  ASSERT_TRUE(SUCCEEDED(file->Save(reinterpret_cast<const wchar_t*>(link.c_str()), TRUE)));
+  file->Release();
+  shellLink->Release();
+
+  std::u16string result;
+  bool reopened = false;
+  std::thread chooser([&] {
+    HWND first = FindOwnWindow(u"Open", u"", 10000);
+    if (!first) return;
+    ChooseInOpenDialog(first, link, nullptr);
+    for (int i = 0; i < 500 && IsWindow(first); ++i) Sleep(10);
+    HWND second = FindOwnWindow(u"Open", u"", 10000);
+    reopened = second && second != first;
+    if (second) ChooseInOpenDialog(second, u"y.obx", nullptr);
+  });
+  result = OpenScriptDialog(owner.get());
+  chooser.join();
+  CoUninitialize();
+  EXPECT_TRUE(reopened);
+  EXPECT_EQ(UpperCase(result), UpperCase(inner + u"\\y.obx"));
+}
+
 TEST(OpenDialogChoice, AddsLinkArgumentsAndParameters) {
   EXPECT_EQ(ComposeScriptChoice(u"C:\\x.obx", u"", u"a b"), u"C:\\x.obx a b");
   EXPECT_EQ(ComposeScriptChoice(u"C:\\x.obx", u" /q", u""), u"C:\\x.obx /q");
   EXPECT_EQ(ComposeScriptChoice(u"C:\\x.obx", u"", u""), u"C:\\x.obx");
+}
+
+}  // namespace
+}  // namespace orba::kestrel::testing
+
+
+namespace orba::kestrel::testing {
+namespace {
+
+TEST(KestrelProgram, ShowsAScriptInItsWindowAndClosesCleanly) {
+  TempDir folder;
+  const std::u16string script = folder / u"hello.obx";
+  WriteFileBytes(script, "// Kestrel\r\nPRINT \"Hello\"\r\nMSGBOX(GET_ORBA_VER)\r\n");
+  std::wstring command = std::wstring(L"\"") + KESTREL_EXE + L"\" \"" +
+                         reinterpret_cast<const wchar_t*>(script.c_str()) + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
+  const std::u16string title = u"Kestrel - " + UpperCase(script);
+  HWND window = nullptr;
+  for (int i = 0; i < 500 && !window; ++i) {
+    window = FindWindowW(L"KestrelHost", reinterpret_cast<const wchar_t*>(title.c_str()));
+    if (!window) Sleep(20);
+  }
+  ASSERT_TRUE(window) << "no Kestrel window";
+  HWND edit = FindWindowExW(window, nullptr, L"KestrelEdit", nullptr);
+  ASSERT_TRUE(edit);
+  // Another program reads the editor like an edit control.
+  EXPECT_EQ(SendMessageW(edit, EM_GETLINECOUNT, 0, 0), 3);
+  EXPECT_EQ(WindowText(edit), u"// Kestrel\r\nPRINT \"Hello\"\r\nMSGBOX(GET_ORBA_VER)");
+  SetForegroundWindow(window);
+  Screenshot(window, u"kestrel_program");
+  PostMessageW(window, WM_CLOSE, 0, 0);
+  EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+TEST(JapaneseEditor, ShowsJapaneseTextInTheJapaneseFont) {
+  SetMessagesInJapanese(true);
+  {
+    EditorHost host(DefaultEditorSettings(true));
+    host.Editor().LoadLines({
+        u"// メモ帳の保存していないウィンドウを閉じる",
+        u"ID = GETID(\"無題 - メモ帳\", \"Notepad\")",
+        u"IFB ID <> -1 THEN",
+        u"  CLKITEM(ID, \"保存しない\", CLK_BTN)",
+        u"  PRINT \"閉じました: \" + G_TIME_HH + \"時\"",
+        u"ENDIF",
+    });
+    host.Activate();
+    EXPECT_EQ(LineColours(host.Edit(), 3), u"2,23,7,");  // by default functions and strings are plain
+    Screenshot(host.Frame(), u"editor_japanese");
+  }
+  SetMessagesInJapanese(false);
 }
 
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include <chrono>
 
+#include <windows.h>
+#include <imm.h>
+
 #include "engine/common/message_box.h"
 #include "engine/common/message_language.h"
 #include "kestrel/view/editor_messages.h"
@@ -159,6 +162,21 @@ TEST_F(EditorWindow, JapaneseGoesInThroughTheInputMethodEvenOnAFullLine) {
   EXPECT_EQ(Line(3), full + u"あ");
 }
 
+TEST_F(EditorWindow, AComposedStringOfTheInputMethodGoesInAsOneStep) {
+  CaretTo(3, 0);
+  HIMC context = ImmGetContext(edit);
+  ASSERT_TRUE(context);
+  ImmSetOpenStatus(context, TRUE);
+  const wchar_t composed[] = L"変数名";
+  ImmSetCompositionStringW(context, SCS_SETSTR, const_cast<wchar_t*>(composed), sizeof(composed) - sizeof(wchar_t),
+                           nullptr, 0);
+  ImmNotifyIME(context, NI_COMPOSITIONSTR, CPS_COMPLETE, 0);
+  ImmReleaseContext(edit, context);
+  ASSERT_TRUE(PumpUntil([&] { return Line(3) == u"変数名"; }, 3000)) << Utf8(Line(3));
+  PressKey('Z', true);
+  EXPECT_TRUE(PumpUntil([&] { return Line(3).empty(); }, 3000)) << Utf8(Line(3));
+}
+
 TEST_F(EditorWindow, GutterClicksSetBreakpointsOnlyWhereAStatementCanStop) {
   // Line 10 is ENDIF, 3 blank, 4 a FUNCTION header, 18 "x = 1 // note".
   for (int line : {10, 3, 4}) {
@@ -279,6 +297,62 @@ TEST_F(EditorWindow, WheelAndScrollBarMoveTheView) {
   EXPECT_EQ(SendMessageW(edit, EM_LINEFROMCHAR, static_cast<WPARAM>(-1), 0), 499);
   SendMessageW(edit, WM_VSCROLL, SB_TOP, 0);
   EXPECT_EQ(SendMessageW(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+}
+
+TEST_F(EditorWindow, MouseSelectsByDraggingAndWordsByDoubleClicking) {
+  int height = host->Editor().LineHeight();
+  // Pixel columns of characters, as the editor reports them.
+  auto xOf = [&](int line, int col) {
+    return static_cast<int>(static_cast<short>(LOWORD(SendMessageW(edit, EM_POSFROMCHAR, SendMessageW(edit, EM_LINEINDEX, line, 0) + col, 0))));
+  };
+  DragMouse(edit, xOf(1, 0) + 1, 1 * height + height / 2, xOf(2, 3) + 1, 2 * height + height / 2);
+  auto [from, to] = Selection();
+  EXPECT_EQ(from, static_cast<DWORD>(SendMessageW(edit, EM_LINEINDEX, 1, 0)));
+  EXPECT_EQ(to, static_cast<DWORD>(SendMessageW(edit, EM_LINEINDEX, 2, 0) + 3));
+
+  DoubleClickAt(edit, xOf(6, 11) + 2, 6 * height + height / 2);  // inside GETID
+  ASSERT_TRUE(PumpUntil([&] { return Selection().second - Selection().first == 5; }, 2000));
+  EXPECT_EQ(Selection().first, static_cast<DWORD>(SendMessageW(edit, EM_LINEINDEX, 6, 0) + 9));
+}
+
+TEST_F(EditorWindow, PopupMenuOffersTheEditCommandsAndHelpForTheWord) {
+  CaretTo(6, 10);  // inside GETID
+  std::vector<std::u16string> items;
+  std::vector<bool> enabled;
+  {
+    DialogDriver driver(u"", [&](HWND menuWindow) {
+      HMENU menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, MN_GETHMENU, 0, 0));
+      for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[128] = {};
+        GetMenuStringW(menu, i, text, 128, MF_BYPOSITION);
+        items.push_back(reinterpret_cast<char16_t*>(text));
+        enabled.push_back(!(GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)));
+      }
+      PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 0);
+    }, u"#32768");
+    PostMessageW(edit, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(edit), MAKELPARAM(-1, -1));
+    PumpUntil([&] { return !items.empty() && !FindOwnWindow(u"", u"#32768", 0); }, 5000);
+  }
+  ASSERT_EQ(items.size(), 11u);
+  EXPECT_EQ(items[0], u"Undo\tCtrl+Z");
+  EXPECT_EQ(items[8], u"Select All     \tCtrl+A");
+  EXPECT_EQ(items[10], u"Help GETID\tCtrl+H");
+  EXPECT_FALSE(enabled[0]);  // nothing to undo yet
+  EXPECT_FALSE(enabled[3]);  // nothing selected to cut
+  EXPECT_TRUE(enabled[8]);
+}
+
+TEST_F(EditorWindow, ALineIsRecolouredOnlyWhenItsColoursAreOutOfDate) {
+  // Constants drawn exactly like statement words read back as statement
+  // words; the wanted colours agree, so asking for a recolour does nothing.
+  EditorSettings alike = TestSettings();
+  alike.classes[kConstant] = alike.classes[kSyntax];
+  EditorHost same(alike);
+  same.Editor().LoadLines({u"IF TRUE THEN x = CLK_BTN"});
+  EXPECT_EQ(LineColours(same.Edit(), 0), u"1,0,2,1,3,4,1,8,4,1,17,7,");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(SendMessageW(same.Edit(), kMsgRecolourLine, 0, 0), 0);
+  EXPECT_EQ(SendMessageW(same.Edit(), kMsgRecolourLine, static_cast<WPARAM>(-1), 0), 0);
+  EXPECT_EQ(SendMessageW(same.Edit(), kMsgGetRecolourCount, 0, 0), 0);
 }
 
 TEST_F(EditorWindow, MarkLineShowsThePausedLine) {

@@ -124,19 +124,37 @@ void TypeText(std::u16string_view text) {
   Send(inputs);
 }
 
-void ClickAt(HWND window, int x, int y, bool right) {
+namespace {
+
+INPUT MouseInput(HWND window, int x, int y, DWORD flags) {
   POINT at{x, y};
   ClientToScreen(window, &at);
   int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dx = static_cast<LONG>((at.x * 65535.0) / (width - 1));
-  move.mi.dy = static_cast<LONG>((at.y * 65535.0) / (height - 1));
-  move.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-  INPUT down = move, up = move;
-  down.mi.dwFlags = right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN;
-  up.mi.dwFlags = right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP;
-  Send({move, down, up});
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = static_cast<LONG>((at.x * 65535.0) / (width - 1));
+  input.mi.dy = static_cast<LONG>((at.y * 65535.0) / (height - 1));
+  input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  return input;
+}
+
+}  // namespace
+
+void ClickAt(HWND window, int x, int y, bool right) {
+  Send({MouseInput(window, x, y, 0), MouseInput(window, x, y, right ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN),
+        MouseInput(window, x, y, right ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP)});
+}
+
+void DoubleClickAt(HWND window, int x, int y) {
+  Send({MouseInput(window, x, y, 0), MouseInput(window, x, y, MOUSEEVENTF_LEFTDOWN),
+        MouseInput(window, x, y, MOUSEEVENTF_LEFTUP), MouseInput(window, x, y, MOUSEEVENTF_LEFTDOWN),
+        MouseInput(window, x, y, MOUSEEVENTF_LEFTUP)});
+}
+
+void DragMouse(HWND window, int fromX, int fromY, int toX, int toY) {
+  Send({MouseInput(window, fromX, fromY, 0), MouseInput(window, fromX, fromY, MOUSEEVENTF_LEFTDOWN)});
+  Send({MouseInput(window, (fromX + toX) / 2, (fromY + toY) / 2, 0)});
+  Send({MouseInput(window, toX, toY, 0), MouseInput(window, toX, toY, MOUSEEVENTF_LEFTUP)});
 }
 
 std::u16string WindowText(HWND edit) {

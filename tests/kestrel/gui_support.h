@@ -45,6 +45,8 @@ class EditorHost {
 void PressKey(WORD key, bool ctrl = false, bool shift = false);
 void TypeText(std::u16string_view text);
 void ClickAt(HWND window, int x, int y, bool right = false);
+void DoubleClickAt(HWND window, int x, int y);
+void DragMouse(HWND window, int fromX, int fromY, int toX, int toY);
 
 // The editor's text, line colours and marks through its own messages.
 std::u16string WindowText(HWND edit);
