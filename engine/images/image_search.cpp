@@ -1,6 +1,10 @@
 #include "engine/images/image_search.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <random>
 #include <deque>
 #include <utility>
 
@@ -48,37 +52,77 @@ std::vector<Pixel> Sample(const Plane<Pixel>& capture, size_t count) {
   return sample;
 }
 
-// What every comparison policy shares: the image's size, the anchor, the
-// pixels checked one by one before whole rows, and the row order.
+// What every comparison policy shares: the image's size, the two anchor
+// pixels (the wide scan looks for positions where both match), the pixels
+// checked one by one before whole rows, and the row order.
 struct Plan {
   int width = 0, height = 0;
-  Point anchor;
+  Point anchor, second;
   std::vector<Point> checks;
   std::vector<int> rows;
 };
 
-// Chooses the anchor and the single checks. `candidates` are image pixels
+// Chooses the anchors and the single checks. `candidates` are image pixels
 // that are compared (at most one per colour), each with how many sample
-// pixels it matches: the rarest is the anchor, the next rarest and the
-// corners are checked one by one.
-void ChoosePoints(Plan& plan, std::vector<std::pair<size_t, Point>> candidates, const std::vector<Point>& corners) {
+// pixels of the capture it matches: the rarest is the anchor. The second
+// anchor is the pixel that, together with the first, matches at the fewest
+// of some sample positions (a colour that is rare alone may be common next
+// to the first, as the edge of a letter is next to its stroke); ties go to
+// the nearest, whose row is read anyway. The next rarest and the corners are
+// checked one by one.
+template <typename Policy, typename Pixel>
+void ChoosePoints(Policy& plan, const Plane<Pixel>& capture, std::vector<std::pair<size_t, Point>> candidates,
+                  const std::vector<Point>& corners) {
   std::stable_sort(candidates.begin(), candidates.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  if (!candidates.empty()) plan.anchor = candidates.front().second;
+  plan.rows = RowOrder(plan.height);
+  if (candidates.empty()) return;  // nothing is compared: every position matches
+  plan.anchor = plan.second = candidates.front().second;
+
+  // Sample positions where the anchor matches.
+  std::mt19937 random(12345);
+  const unsigned spanX = static_cast<unsigned>(capture.width - plan.width + 1);
+  const unsigned spanY = static_cast<unsigned>(capture.height - plan.height + 1);
+  std::vector<Point> where;
+  for (int i = 0; i < 2048; ++i) {
+    const Point at{static_cast<int>(random() % spanX), static_cast<int>(random() % spanY)};
+    if (plan.Pixel(plan.anchor, capture.at(at.x + plan.anchor.x, at.y + plan.anchor.y))) where.push_back(at);
+  }
+  std::vector<Point> options;
+  for (size_t i = 1; i < candidates.size() && options.size() < 16; ++i) options.push_back(candidates[i].second);
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -2; dx <= 2; ++dx) {
+      const Point p{plan.anchor.x + dx, plan.anchor.y + dy};
+      if (p.x >= 0 && p.y >= 0 && p.x < plan.width && p.y < plan.height) options.push_back(p);
+    }
+  options.insert(options.end(), corners.begin(), corners.end());
+  size_t bestCount = SIZE_MAX;
+  int bestDistance = INT32_MAX;
+  for (Point b : options) {
+    if (b == plan.anchor || !plan.Compared(b)) continue;
+    size_t count = 0;
+    for (Point at : where) count += plan.Pixel(b, capture.at(at.x + b.x, at.y + b.y));
+    const int distance = std::abs(b.x - plan.anchor.x) + 64 * std::abs(b.y - plan.anchor.y);
+    if (count < bestCount || (count == bestCount && distance < bestDistance)) {
+      plan.second = b;
+      bestCount = count;
+      bestDistance = distance;
+    }
+  }
   auto add = [&](Point p) {
-    if (p == plan.anchor || std::find(plan.checks.begin(), plan.checks.end(), p) != plan.checks.end()) return;
+    if (p == plan.anchor || p == plan.second || std::find(plan.checks.begin(), plan.checks.end(), p) != plan.checks.end())
+      return;
     plan.checks.push_back(p);
   };
   for (size_t i = 1; i < candidates.size() && plan.checks.size() < 4; ++i) add(candidates[i].second);
   for (Point c : corners) add(c);
-  plan.rows = RowOrder(plan.height);
 }
 
 // ---- Exact colours, 32 bits: ((capture ^ value) & mask) == 0 -----------------
 
 struct ExactPolicy : Plan {
   std::vector<uint32_t> values, masks;  // per image pixel; mask 0 for a transparent one
-  uint32_t anchorValue = 0, anchorMask = 0;
+  uint32_t anchorValue = 0, anchorMask = 0, secondValue = 0, secondMask = 0;
 
   ExactPolicy(const Bitmap& image, const Bitmap& capture, const uint8_t* transparent) {
     width = image.width;
@@ -118,16 +162,19 @@ struct ExactPolicy : Plan {
         candidates.push_back({static_cast<size_t>(range.second - range.first), Point{x, y}});
       }
     }
-    ChoosePoints(*this, std::move(candidates), corners);
-    const size_t a = Index(anchor);
+    ChoosePoints(*this, capture, std::move(candidates), corners);
+    const size_t a = Index(anchor), b = Index(second);
     anchorValue = values[a] & masks[a];
     anchorMask = masks[a];
+    secondValue = values[b] & masks[b];
+    secondMask = masks[b];
   }
 
   size_t Index(Point p) const { return static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x); }
-  int NextAnchor(const uint32_t* row, int from, int last) const {
-    return kernels::NextEqual(row, from, last, anchorValue, anchorMask);
+  int NextAnchor(const uint32_t* a, const uint32_t* b, int from, int last) const {
+    return kernels::NextEqual(a, b, from, last, anchorValue, anchorMask, secondValue, secondMask);
   }
+  bool Compared(Point p) const { return masks[Index(p)] != 0; }
   bool Pixel(Point p, uint32_t c) const { return ((c ^ values[Index(p)]) & masks[Index(p)]) == 0; }
   bool Row(const uint32_t* c, int r) const {
     const size_t at = static_cast<size_t>(r) * static_cast<size_t>(width);
@@ -139,7 +186,7 @@ struct ExactPolicy : Plan {
 
 struct TolerantPolicy : Plan {
   std::vector<uint32_t> lows, highs;  // per image pixel; 0 .. 0xFFFFFFFF for a transparent one
-  uint32_t anchorLow = 0, anchorHigh = 0;
+  uint32_t anchorLow = 0, anchorHigh = 0xFFFFFFFF, secondLow = 0, secondHigh = 0xFFFFFFFF;
 
   TolerantPolicy(const Bitmap& image, const Bitmap& capture, const uint8_t* transparent, uint32_t tolerance) {
     width = image.width;
@@ -184,15 +231,18 @@ struct TolerantPolicy : Plan {
       for (uint32_t s : sample) count += kernels::Within(s, lows[i], highs[i]);
       candidates.push_back({count, all[k]});
     }
-    ChoosePoints(*this, std::move(candidates), corners);
+    ChoosePoints(*this, capture, std::move(candidates), corners);
     anchorLow = lows[Index(anchor)];
     anchorHigh = highs[Index(anchor)];
+    secondLow = lows[Index(second)];
+    secondHigh = highs[Index(second)];
   }
 
   size_t Index(Point p) const { return static_cast<size_t>(p.y) * static_cast<size_t>(width) + static_cast<size_t>(p.x); }
-  int NextAnchor(const uint32_t* row, int from, int last) const {
-    return kernels::NextWithin(row, from, last, anchorLow, anchorHigh);
+  int NextAnchor(const uint32_t* a, const uint32_t* b, int from, int last) const {
+    return kernels::NextWithin(a, b, from, last, anchorLow, anchorHigh, secondLow, secondHigh);
   }
+  bool Compared(Point p) const { return highs[Index(p)] != 0xFFFFFFFF || lows[Index(p)] != 0; }
   bool Pixel(Point p, uint32_t c) const { return kernels::Within(c, lows[Index(p)], highs[Index(p)]); }
   bool Row(const uint32_t* c, int r) const {
     const size_t at = static_cast<size_t>(r) * static_cast<size_t>(width);
@@ -204,7 +254,7 @@ struct TolerantPolicy : Plan {
 
 struct CoarsePolicy : Plan {
   Bitmap8 image;
-  uint8_t anchorValue = 0;
+  uint8_t anchorValue = 0, secondValue = 0;
 
   CoarsePolicy(Bitmap8 reduced, const Bitmap8& capture) : image(std::move(reduced)) {
     width = image.width;
@@ -222,13 +272,15 @@ struct CoarsePolicy : Plan {
       }
     }
     const std::vector<Point> corners = {{0, 0}, {width - 1, 0}, {0, height - 1}, {width - 1, height - 1}};
-    ChoosePoints(*this, std::move(candidates), corners);
+    ChoosePoints(*this, capture, std::move(candidates), corners);
     anchorValue = image.at(anchor.x, anchor.y);
+    secondValue = image.at(second.x, second.y);
   }
 
-  int NextAnchor(const uint8_t* row, int from, int last) const {
-    return kernels::NextEqual8(row, from, last, anchorValue);
+  int NextAnchor(const uint8_t* a, const uint8_t* b, int from, int last) const {
+    return kernels::NextEqual8(a, b, from, last, anchorValue, secondValue);
   }
+  bool Compared(Point) const { return true; }
   bool Pixel(Point p, uint8_t c) const { return image.at(p.x, p.y) == c; }
   bool Row(const uint8_t* c, int r) const { return kernels::RowEqual8(c, image.row(r), width); }
 };
@@ -249,8 +301,9 @@ void Scan(const Plane<Pixel>& capture, const Policy& policy, const SearchRequest
   const int lastX = capture.width - policy.width, lastY = capture.height - policy.height;
   for (int y = 0; y <= lastY; ++y) {
     const Pixel* anchorRow = capture.row(y + policy.anchor.y) + policy.anchor.x;
+    const Pixel* secondRow = capture.row(y + policy.second.y) + policy.second.x;
     for (int x = 0;;) {
-      x = policy.NextAnchor(anchorRow, x, lastX);
+      x = policy.NextAnchor(anchorRow, secondRow, x, lastX);
       if (x > lastX) break;
       if (!MatchesAt(capture, policy, x, y)) {
         ++x;
