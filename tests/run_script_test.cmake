@@ -5,8 +5,8 @@
 # the EMULATOR a .win.out, .win.err or .win.code takes the place of its
 # plain form. Line ends are compared without CR, so Windows output matches.
 # In the .args file "@WORK@" is a folder for the files a test writes and
-# "@ZOO@" the test-target program (CONTROL_ZOO), both as the program sees
-# them.
+# "@ZOO@" the test-target program (CONTROL_ZOO) and "@BOARD@" the image
+# test target (IMAGE_BOARD), all as the program sees them.
 #   cmake -DPROGRAM=... [-DEMULATOR=...] [-DWORK_DIR=...] [-DCONTROL_ZOO=...]
 #         -DSCRIPT=... -P run_script_test.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
@@ -28,9 +28,11 @@ if(EXISTS "${stem}.args")
   file(STRINGS "${stem}.args" lines ENCODING UTF-8)
   program_path(work "${WORK_DIR}")
   program_path(zoo "${CONTROL_ZOO}")
+  program_path(board "${IMAGE_BOARD}")
   foreach(line IN LISTS lines)
     string(REPLACE "@WORK@" "${work}" line "${line}")
     string(REPLACE "@ZOO@" "${zoo}" line "${line}")
+    string(REPLACE "@BOARD@" "${board}" line "${line}")
     list(APPEND args "${line}")
   endforeach()
 endif()

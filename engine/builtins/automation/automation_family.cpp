@@ -44,6 +44,7 @@ void RegisterAutomationFunctions(BuiltinRegistry& registry) {
   AutomationFamily& family = registry.AddFamily(std::make_unique<AutomationFamily>(registry));
   RegisterWindowFunctions(registry, family);
   RegisterInputFunctions(registry, family);
+  RegisterImageFunctions(registry, family);
 }
 
 }  // namespace orba::builtins

@@ -59,5 +59,6 @@ void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
 // The groups, registered by RegisterAutomationFunctions.
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family);
+void RegisterImageFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 
 }  // namespace orba::builtins
