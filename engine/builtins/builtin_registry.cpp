@@ -199,6 +199,16 @@ lang::CallOutcome BuiltinRegistry::RunRegistered(int code, const lang::CallSite&
   return lang::CallOutcome{std::move(builtin.result), builtin.failed};
 }
 
+void BuiltinRegistry::MarkBuiltinEnd() { lastBuiltinEnd_.store(platform::TickCountMs(), std::memory_order_relaxed); }
+
+void BuiltinRegistry::StartOfRun() {
+  for (auto& family : families_) family->StartOfRun();
+}
+
+void BuiltinRegistry::EndOfThread(int threadNumber) {
+  for (auto& family : families_) family->EndOfThread(threadNumber);
+}
+
 void BuiltinRegistry::EndOfRun() {
   for (auto& family : families_) family->EndOfRun();
   // Every run starts with the same floating-point control word.

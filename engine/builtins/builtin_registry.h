@@ -20,6 +20,7 @@
 #include "engine/builtins/builtin_call.h"
 #include "engine/builtins/builtin_names.h"
 #include "engine/builtins/math_functions.h"
+#include "engine/builtins/script_windows.h"
 #include "engine/lang/builtin_library.h"
 
 namespace orba::builtins {
@@ -28,6 +29,10 @@ namespace orba::builtins {
 class BuiltinFamily {
  public:
   virtual ~BuiltinFamily() = default;
+  // The start of a run, on the thread that runs the main script.
+  virtual void StartOfRun() {}
+  // A THREAD worker ends (slot + 1), on its own thread.
+  virtual void EndOfThread(int threadNumber) {}
   // The end-of-run clean-up (close files, release keys, ...).
   virtual void EndOfRun() {}
 };
@@ -54,6 +59,11 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   }
   bool IsRegistered(int code) const { return static_cast<bool>(functions_[static_cast<size_t>(code)]); }
 
+  // The engine's own windows, where this build has them (set by the family
+  // that makes them); null otherwise.
+  ScriptWindows* Windows() const { return windows_; }
+  void SetWindows(ScriptWindows* windows) { windows_ = windows; }
+
   // ---- Timing of calls on the main thread ----------------------------------
   // For the wait arguments of the mouse and keyboard functions: the tick
   // (ms) at which the last built-in on the main thread ended (0 before the
@@ -62,6 +72,9 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   // alone.
   uint64_t LastBuiltinEnd() const { return lastBuiltinEnd_.load(std::memory_order_relaxed); }
   int IdleBeforeCall() const { return idleBeforeCall_.load(std::memory_order_relaxed); }
+  // Script code that runs outside a built-in call (a hot-key handler) counts
+  // as a built-in that has just ended.
+  void MarkBuiltinEnd();
 
   // The floating-point control word of the numeric built-ins (SET8087CW).
   FloatControl& FloatControlWord() { return floatControl_; }
@@ -74,6 +87,8 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   std::u16string LookupTextName(std::u16string_view name) const override;
   bool FloatingPointErrorsMasked() const override { return floatControl_.OverflowAndInvalidMasked(); }
   int MinimumArguments(int code) const override;
+  void StartOfRun() override;
+  void EndOfThread(int threadNumber) override;
   void EndOfRun() override;
 
  private:
@@ -89,6 +104,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   std::array<Function, kBuiltinCount> functions_;
   std::vector<std::unique_ptr<BuiltinFamily>> families_;
   lang::TUScript* engine_ = nullptr;
+  ScriptWindows* windows_ = nullptr;
   FloatControl floatControl_;
   std::atomic<uint64_t> lastBuiltinEnd_{0};
   std::atomic<int> idleBeforeCall_{0};

@@ -5,6 +5,7 @@
 #include "engine/builtins/files/files.h"
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
+#include "engine/builtins/threads/threads.h"
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
 #endif
@@ -17,6 +18,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterFileFunctions(registry);
   RegisterTimeFunctions(registry);
   RegisterEvaluationFunctions(registry);
+  RegisterThreadFunctions(registry);
 #ifdef _WIN32
   RegisterAutomationFunctions(registry);
 #endif

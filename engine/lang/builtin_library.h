@@ -27,6 +27,12 @@ class BuiltinLibrary {
   // Checks pass: the minimum number of arguments of built-in `code` (-1
   // when it is not counted).
   virtual int MinimumArguments(int code) const { return -1; }
+  // Engine hook at the start of every run, on the thread that runs the main
+  // script (the families make the windows that thread owns).
+  virtual void StartOfRun() {}
+  // Engine hook as a THREAD worker ends, on its own thread (its balloon is
+  // hidden, ...). `threadNumber` is slot + 1.
+  virtual void EndOfThread(int threadNumber) {}
   // The end-of-run clean-up of the families (files, keys, hooks).
   virtual void EndOfRun() {}
 };

@@ -220,7 +220,8 @@ bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, Eval
 
 Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
                                    EvalContext* callerContext, const std::vector<std::u16string>& texts,
-                                   std::vector<Value> values, bool paramStrMode, ThreadState& thread) {
+                                   std::vector<Value> values, bool paramStrMode, ThreadState& thread,
+                                   std::vector<HandlerLocal>* handlerLocals) {
   if (thread.callDepth >= thread.maxCallDepth) {
     THensuFmt& frame = callerContext ? callerContext->frame : store_.Globals();
     ReportError(frame, Msg(u"関数の呼び出しが深すぎます (" + std::u16string(function.name) + u")",
@@ -248,6 +249,10 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
   if (!BindParameters(a, function, callerContext, texts, std::move(values), paramStrMode, thread, marks))
     return Value::Number(0);
   const ParameterList* parameters = paramStrMode ? nullptr : &ParametersOf(function.header);
+  if (handlerLocals) {
+    for (const HandlerLocal& local : *handlerLocals)
+      a.frame.Slot(a.frame.DeclareVariable(local.name)).values.assign(1, local.value);
+  }
 
   Executor executor(*this, thread);
   try {
@@ -265,6 +270,12 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
 
   Value result = Value::Number(0);
   if (isFunction) result = a.frame.Slot(a.frame.FindVariable(u"RESULT")).values.front();
+  if (handlerLocals) {
+    for (HandlerLocal& local : *handlerLocals) {
+      const int slot = a.frame.FindVariable(local.name);
+      if (slot >= 0 && !a.frame.Slot(slot).values.empty()) local.value = a.frame.Slot(slot).values.front();
+    }
+  }
 
   // Write back the VAR parameters, in parameter order.
   if (parameters && callerContext && !Stopped()) {

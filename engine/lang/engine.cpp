@@ -97,8 +97,10 @@ const ThreadState* TUScript::CurrentThreadIfAny() const {
 }
 
 bool TUScript::StopPendingHere() const {
-  if (!stopRequest_.load(std::memory_order_relaxed)) return false;
   const ThreadState* thread = CurrentThreadIfAny();
+  // A worker asked to quit (CTRLTRD) stops like a run asked to stop.
+  const bool quitting = thread && thread->control.load(std::memory_order_relaxed) == kThreadQuit;
+  if (!quitting && !stopRequest_.load(std::memory_order_relaxed)) return false;
   return !thread || thread->stopHeld == 0;
 }
 
@@ -176,6 +178,7 @@ RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
   thread.compiled.resize(program_.size());
   thread.expressions.Clear();
   checkMode_ = false;
+  if (builtins_) builtins_->StartOfRun();
 
   // Module constructors first, in the order the modules appear.
   for (const auto& module : definitions_.modules.NamesInOrder()) {

@@ -35,6 +35,10 @@ class CreThread;
 // The THREAD statement's slot table: workers 0 to 63.
 inline constexpr int kMaxScriptThreads = 64;
 
+// CTRLTRD's word for a worker: what the worker does before its next
+// statement (thread_control.cpp).
+enum ThreadControl : int { kThreadRuns = 0, kThreadSuspended = 1, kThreadQuit = 2 };
+
 // What one script thread keeps: its copy of the statement kinds (plain
 // statements are classified on their first run), its compiled statements
 // and expressions, and its share of the error and COM state.
@@ -54,6 +58,16 @@ struct ThreadState {
   bool comErrorFlag = false;
   uint64_t lastPump = 0;   // tick of the last message round
   uint32_t statementsSincePump = 0;
+  // A ThreadControl: written by CTRLTRD on another thread, read by this
+  // one before each statement. Always kThreadRuns on the main script.
+  std::atomic<int> control{kThreadRuns};
+};
+
+// A local variable a handler (hot key, COM event) runs with, and its value
+// when the handler has ended.
+struct HandlerLocal {
+  std::u16string name;
+  Value value;
 };
 
 // The outcome of Load and Run.
@@ -107,6 +121,32 @@ class TUScript : public RuntimeHooks {
   bool CallIncludedFile(std::u16string_view procedureName, EvalContext& context);
   // ReportErrorAskAbort: true when the run goes on (the user said No).
   bool ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message);
+
+  // ---- Script threads and handlers (thread_control.cpp) -------------------------
+  // CTRLTRD: command 1 suspends worker `slot` before its next statement,
+  // 2 makes it end its function there, 3 lets it go on; 10 to 15 set its
+  // priority (idle to highest). Slots without a running worker and other
+  // commands are ignored.
+  void ControlThread(int64_t slot, int64_t command);
+  // Engine hook, called by the executor before a worker's statement while
+  // its control word says suspended: waits until it is resumed, asked to
+  // quit, or the run stops.
+  void WaitWhileSuspended(ThreadState& thread);
+  // Whether script thread `threadNumber` (0 the main script, slot + 1 a
+  // worker) must end: the run stops, or CTRLTRD asked the worker to quit.
+  // For work done on its behalf on another thread (a worker's dialog).
+  bool ThreadMustEnd(int threadNumber);
+  // The user function `name` as a call from `frame` finds it: its full
+  // name ("MODULE.F" or "F") and the module it runs in. False when none.
+  bool ResolveFunction(std::u16string_view name, const THensuFmt& frame, std::u16string& fullName,
+                       std::u16string& module) const;
+  // Engine entry for the message pump: runs user function `fullName` (of
+  // ResolveFunction) on the calling thread, nested in whatever that thread's
+  // script is doing, with `locals` declared in its frame; afterwards they
+  // hold the variables' last values. An error no TRY of the handler takes
+  // ends the run. False when no run is active on this thread, the run is
+  // stopping or the function does not exist.
+  bool RunHandler(const std::u16string& fullName, const std::u16string& module, std::vector<HandlerLocal>& locals);
 
   // ---- RuntimeHooks ----------------------------------------------------------------
   bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopPendingHere(); }
@@ -181,7 +221,8 @@ class TUScript : public RuntimeHooks {
   // `module` is the module the callee runs in ("" for none).
   Value InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
                            EvalContext* callerContext, const std::vector<std::u16string>& argumentTexts,
-                           std::vector<Value> argumentValues, bool paramStrMode, ThreadState& thread);
+                           std::vector<Value> argumentValues, bool paramStrMode, ThreadState& thread,
+                           std::vector<HandlerLocal>* handlerLocals = nullptr);
   const struct ParameterList& ParametersOf(size_t header);
   const FunctionEntry* FindFunction(std::u16string_view name, const THensuFmt& frame, std::u16string& module) const;
   // The caller's arguments: texts, and the values of those whose parameter

@@ -298,6 +298,9 @@ void Executor::ExecuteStatement(Activation& a) {
   const size_t index = a.Index();
   int kind = thread_.kinds[index];
   if (kind != kExcept) Hook(a, index, false);
+  // Engine hook: a worker suspended by CTRLTRD waits here, before its next
+  // statement (thread_control.cpp); one asked to quit ends below.
+  if (thread_.control.load(std::memory_order_relaxed) == kThreadSuspended) engine_.WaitWhileSuspended(thread_);
   if (engine_.StopPendingHere()) {
     if (engine_.definitions_.options.optFinally) RunPendingFinally(a);
     a.exit = true;

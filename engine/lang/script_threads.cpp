@@ -134,6 +134,8 @@ void TUScript::RunWorker(CreThread& worker) {
     }
     thread.activations.clear();
     thread.callDepth = 0;
+    // Engine hook: the families let go of what belongs to this worker.
+    if (builtins_) builtins_->EndOfThread(thread.threadNumber);
   }
   // The function's frame (and its hash tables) ends with the thread's run.
   worker.activation_.reset();

@@ -39,8 +39,8 @@ class CreThread {
   bool Running() const { return running_.load(std::memory_order_acquire); }
   // Set as the worker's last action: its slot may be reused.
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
-  // 0 run, 1 suspended, 2 quit requested (set by the thread controls).
-  std::atomic<int> control{0};
+  // CTRLTRD's word for this worker (a ThreadControl).
+  std::atomic<int>& Control() { return state_.control; }
 
  private:
   friend class TUScript;

@@ -21,6 +21,13 @@ struct ThreadHandle;
 ThreadHandle* StartThread(std::function<void()> body, size_t stackBytes);
 void JoinThread(ThreadHandle* thread);
 
+// Scheduling priority of a thread started by StartThread, lowest to highest.
+enum class ThreadPriority { kIdle, kLowest, kBelowNormal, kNormal, kAboveNormal, kHighest };
+// False when the system refused. POSIX threads can only be put in the idle
+// class or back into the normal one (raising needs privileges there), so
+// the levels other than kIdle all mean "normal" on POSIX.
+bool SetThreadPriority(ThreadHandle* thread, ThreadPriority priority);
+
 // Calls `handler` (from a signal or console-control context: it may only
 // set atomic flags) when the user presses Ctrl+C.
 void OnInterrupt(void (*handler)());

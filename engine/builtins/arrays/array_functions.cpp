@@ -361,31 +361,6 @@ void Split(BuiltinCall& call) {
 
 // ---- JOIN ------------------------------------------------------------------------------------------
 
-// The values of a hash table named by `text`, in key order; false when the
-// text names none.
-bool HashTableValues(BuiltinCall& call, const std::u16string& text, std::vector<Value>& values) {
-  if (text.empty() || text.find_first_of(u"[(\" ") != std::u16string::npos) return false;
-  lang::THensuFmt& frame = call.context.frame;
-  const int local = frame.FindHashTable(text);
-  lang::TUZHash* table = nullptr;
-  std::unique_lock<std::recursive_mutex> lock;
-  if (local >= 0) {
-    table = &frame.HashTable(local);
-  } else {
-    lang::VariableStore& store = call.context.store;
-    lock = std::unique_lock(store.GlobalLock());
-    const int global = store.ModuleQualified(text, frame, lang::VariableStore::GlobalTable::HashTables);
-    if (global < 0) return false;
-    table = &store.Globals().HashTable(global);
-  }
-  const int count = table->Count();
-  for (int i = 0; i < count; ++i) {
-    const Value* value = table->ValueAt(i);
-    values.push_back(value ? *value : Value());
-  }
-  return true;
-}
-
 void Join(BuiltinCall& call) {
   const std::u16string& text = ArgumentSource(call, 0);
   const std::u16string separator = call.args.Given(1) ? call.args.Text(1) : std::u16string(u" ");

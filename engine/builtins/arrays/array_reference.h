@@ -55,6 +55,10 @@ Resolved ResolveArrayReference(BuiltinCall& call, std::u16string_view text, Arra
 // run no longer fits its array (another thread resized it).
 bool ReadElements(BuiltinCall& call, const ArrayReference& reference, std::vector<lang::Value>& elements);
 
+// The values of a hash table named by `text` (a local one first, then a
+// global one), in key order. False when the text names none.
+bool HashTableValues(BuiltinCall& call, const std::u16string& text, std::vector<lang::Value>& values);
+
 // Writes `elements` (as many as the reference holds, or fewer) back: into
 // the declared run, or into the array value, which is then assigned back.
 // `grow` lets an array value or a whole one-dimensional declared array

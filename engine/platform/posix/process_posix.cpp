@@ -1,6 +1,7 @@
 #include "engine/platform/process.h"
 
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -63,6 +64,14 @@ void JoinThread(ThreadHandle* thread) {
   if (!thread) return;
   pthread_join(thread->thread, nullptr);
   delete thread;
+}
+
+bool SetThreadPriority(ThreadHandle* thread, ThreadPriority priority) {
+  if (!thread) return false;
+  sched_param parameters{};
+  parameters.sched_priority = 0;
+  const int policy = priority == ThreadPriority::kIdle ? SCHED_IDLE : SCHED_OTHER;
+  return pthread_setschedparam(thread->thread, policy, &parameters) == 0;
 }
 
 void RunWithLargeStack(const std::function<void()>& body, size_t stackBytes) {

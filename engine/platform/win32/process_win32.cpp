@@ -59,6 +59,20 @@ void JoinThread(ThreadHandle* thread) {
   delete thread;
 }
 
+bool SetThreadPriority(ThreadHandle* thread, ThreadPriority priority) {
+  if (!thread) return false;
+  int level = THREAD_PRIORITY_NORMAL;
+  switch (priority) {
+    case ThreadPriority::kIdle: level = THREAD_PRIORITY_IDLE; break;
+    case ThreadPriority::kLowest: level = THREAD_PRIORITY_LOWEST; break;
+    case ThreadPriority::kBelowNormal: level = THREAD_PRIORITY_BELOW_NORMAL; break;
+    case ThreadPriority::kNormal: level = THREAD_PRIORITY_NORMAL; break;
+    case ThreadPriority::kAboveNormal: level = THREAD_PRIORITY_ABOVE_NORMAL; break;
+    case ThreadPriority::kHighest: level = THREAD_PRIORITY_HIGHEST; break;
+  }
+  return ::SetThreadPriority(thread->thread, level) != FALSE;
+}
+
 void RunWithLargeStack(const std::function<void()>& body, size_t stackBytes) {
   HANDLE thread = CreateThread(nullptr, stackBytes, ThreadMain, const_cast<std::function<void()>*>(&body),
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);

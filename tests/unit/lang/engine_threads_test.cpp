@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
+#include <string>
 #include <thread>
 
 #include "engine/builtins/builtin_registry.h"
@@ -12,6 +14,7 @@
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
 #include "engine/lang/engine.h"
+#include "engine/lang/value.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 #include "tests/unit/lang/capturing_host.h"
@@ -53,7 +56,11 @@ class ThreadTest : public ::testing::Test {
     return printed;
   }
 
-  const std::u16string path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_threads.OBX";
+  // A file of this test's own: ctest runs tests side by side, and other
+  // test runs on the machine share the temporary folder.
+  const std::u16string path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_threads_" +
+                               Utf8ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                               u"_" + Utf8ToUtf16(std::to_string(std::random_device{}())) + u".OBX";
   CapturingHost host_;
   TUScript engine_{host_};
   builtins::BuiltinRegistry registry_;
@@ -139,6 +146,66 @@ TEST_F(ThreadTest, OptFinallyRunsEveryThreadsFinallyOnStop) {
                         u"FEND"}),
             RunResult::kStopped);
   EXPECT_EQ(Printed(), (Lines{u"main finally", u"ready", u"worker finally"}));
+}
+
+TEST_F(ThreadTest, AStopEndsASuspendedWorkerAndTheRun) {
+  EXPECT_EQ(RunAndStop({u"PUBLIC N = 0", u"ID = THREAD SPIN()", u"REPEAT", u"  SLEEP(0.01)", u"UNTIL N > 0",
+                        u"CTRLTRD(ID, TRD_SUSPEND)", u"PRINT \"ready\"", u"PROCEDURE SPIN()", u"  WHILE TRUE",
+                        u"    N = N + 1", u"  WEND", u"FEND"}),
+            RunResult::kStopped);
+}
+
+// A stand-in for the message pump: TRIM(name) runs a handler function the
+// way a hot key does, with HOTKEY_VK = 120 and HOTKEY_MOD = 2, and returns
+// what RunHandler said and the locals' values afterwards.
+class HandlerTest : public ThreadTest {
+ protected:
+  void SetUp() override {
+    ThreadTest::SetUp();
+    registry_.Register(builtins::BuiltinCode(u"TRIM"), [](builtins::BuiltinCall& call) {
+      std::u16string fullName;
+      std::u16string module;
+      std::vector<HandlerLocal> locals = {{u"HOTKEY_VK", Value::Number(120)}, {u"HOTKEY_MOD", Value::Number(2)}};
+      const bool found = call.engine.ResolveFunction(call.args.Text(0), call.context.frame, fullName, module);
+      const bool ran = found && call.engine.RunHandler(fullName, module, locals);
+      call.result = Value::String(std::u16string(ran ? u"ran " : u"not run ") + ValueToText(locals[0].value, TextForm::Plain) +
+                                  u" " + ValueToText(locals[1].value, TextForm::Plain));
+    });
+  }
+};
+
+TEST_F(HandlerTest, AHandlerRunsNestedWithItsLocals) {
+  ASSERT_EQ(Run({u"PUBLIC SEEN = \"\"",
+                 u"FOR I = 1 TO 2",
+                 u"  PRINT TRIM(\"ONKEY\") + \" \" + SEEN",
+                 u"NEXT",
+                 u"PRINT TRIM(\"NOSUCH\")",
+                 u"PRINT M.ASK()",
+                 u"PROCEDURE ONKEY()",
+                 u"  SEEN = SEEN + HOTKEY_VK + \"/\" + HOTKEY_MOD + \";\"",
+                 u"  HOTKEY_VK = \"changed\"",
+                 u"FEND",
+                 u"MODULE M",
+                 u"  PUBLIC GOT = 0",
+                 u"  FUNCTION ASK()",
+                 u"    RESULT = TRIM(\"KEY\") + \" \" + GOT",
+                 u"  FEND",
+                 u"  PROCEDURE KEY()",
+                 u"    GOT = HOTKEY_MOD",
+                 u"  FEND",
+                 u"ENDMODULE"}),
+            RunResult::kFinished);
+  EXPECT_TRUE(host_.errors.empty()) << Utf16ToUtf8(host_.errors.empty() ? u"" : host_.errors[0]);
+  EXPECT_EQ(host_.printed, (Lines{u"ran changed 2 120/2;", u"ran changed 2 120/2;120/2;", u"not run 120 2",
+                                  u"ran 120 2 2"}));
+}
+
+TEST_F(HandlerTest, AnErrorInAHandlerEndsTheRun) {
+  EXPECT_EQ(Run({u"TRIM(\"BAD\")", u"PRINT \"not reached\"", u"PROCEDURE BAD()", u"  DIM B[0]", u"  B[3] = 1",
+                 u"FEND"}),
+            RunResult::kError);
+  EXPECT_TRUE(host_.printed.empty());
+  EXPECT_EQ(host_.errors, Lines{u"It exceeded array: B\rat line 5: B[3] = 1"});
 }
 
 TEST_F(ThreadTest, AWorkersErrorEndsTheWholeRun) {
