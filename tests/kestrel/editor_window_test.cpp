@@ -355,6 +355,53 @@ TEST_F(EditorWindow, ALineIsRecolouredOnlyWhenItsColoursAreOutOfDate) {
   EXPECT_EQ(SendMessageW(same.Edit(), kMsgGetRecolourCount, 0, 0), 0);
 }
 
+TEST_F(EditorWindow, ReadOnlyRefusesEveryChange) {
+  host->Editor().SetReadOnly(true);
+  const std::u16string before = WindowText(edit);
+  CaretTo(3, 0);
+  TypeText(u"abc");
+  PressKey(VK_RETURN);
+  PressKey(VK_BACK);
+  SendMessageW(edit, WM_CLEAR, 0, 0);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(SendMessageW(edit, EM_UNDO, 0, 0), FALSE);
+  EXPECT_EQ(WindowText(edit), before);
+  host->Editor().SetReadOnly(false);
+  TypeText(u"a");
+  EXPECT_TRUE(PumpUntil([&] { return Line(3) == u"a"; }));
+}
+
+TEST_F(EditorWindow, HelpForAWordSaysWhenTheHelpFileIsMissing) {
+  std::u16string shown;
+  SetMessageBoxHandler([&](std::u16string_view text, std::u16string_view, unsigned) {
+    shown = text;
+    return kIdOk;
+  });
+  CaretTo(6, 10);
+  PressKey('H', true);
+  SetMessageBoxHandler({});
+  EXPECT_NE(shown.find(u"orba.chm was not found"), std::u16string::npos) << Utf8(shown);
+  EXPECT_EQ(Line(6), kScript[6]);  // Ctrl+H is no Backspace
+}
+
+TEST_F(EditorWindow, TabWidthAndLineSpacingFollowTheSettings) {
+  host->Editor().LoadLines({u"\tx", u"y"});
+  auto xAfterTab = [&] { return LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 1, 0)) - LOWORD(SendMessageW(edit, EM_POSFROMCHAR, 0, 0)); };
+  int four = xAfterTab();
+  int height = host->Editor().LineHeight();
+  host->Settings().tabWidth = 8;
+  host->Settings().lineSpace = u"50";
+  host->Editor().ReapplySettings();
+  EXPECT_EQ(xAfterTab(), 2 * four);
+  EXPECT_EQ(host->Editor().LineHeight(), height + height / 2);
+  // New colours reach the lines already shown.
+  EXPECT_EQ(LineColours(edit, 0), u"");
+  host->Editor().LoadLines({u"PRINT TRUE"});
+  host->Settings().classes[kConstant] = host->Settings().classes[kSyntax];
+  host->Editor().ReapplySettings();
+  EXPECT_EQ(LineColours(edit, 0), u"1,0,5,1,6,4,");
+}
+
 TEST_F(EditorWindow, MarkLineShowsThePausedLine) {
   host->Editor().MarkLine(7, true);
   EXPECT_EQ(SendMessageW(edit, kMsgGetCurrentLine, 0, 0), 7);

@@ -31,6 +31,8 @@ class EditorHost {
   HWND Frame() const { return frame_; }
   HWND Edit() const { return editor_->Window(); }
   TFMyEdit& Editor() { return *editor_; }
+  // The settings the editor reads (change them, then ReapplySettings).
+  EditorSettings& Settings() { return settings_; }
   // Brings the frame to the front with the keyboard focus in the editor.
   void Activate();
 
