@@ -25,9 +25,11 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 }  // namespace
 
 void TFMyEdit::FreeFonts() {
-  for (HFONT& font : fonts_) {
-    if (font) DeleteObject(font);
-    font = nullptr;
+  for (auto* set : {&fonts_, &fallbackFonts_}) {
+    for (HFONT& font : *set) {
+      if (font) DeleteObject(font);
+      font = nullptr;
+    }
   }
 }
 
@@ -47,6 +49,14 @@ void TFMyEdit::CreateFonts() {
     font.lfItalic = (effects & kEffectItalic) ? TRUE : FALSE;
     fonts_[effects] = CreateFontIndirectW(&font);
   }
+  LOGFONTW fallback = font;
+  wcsncpy(fallback.lfFaceName, L"MS Gothic", LF_FACESIZE - 1);
+  fallback.lfCharSet = SHIFTJIS_CHARSET;
+  for (int effects = 0; effects < 4; ++effects) {
+    fallback.lfWeight = (effects & kEffectBold) ? FW_BOLD : FW_NORMAL;
+    fallback.lfItalic = (effects & kEffectItalic) ? TRUE : FALSE;
+    fallbackFonts_[effects] = CreateFontIndirectW(&fallback);
+  }
 
   HDC dc = GetDC(window_);
   HGDIOBJ old = SelectObject(dc, fonts_[0]);
@@ -62,10 +72,12 @@ void TFMyEdit::CreateFonts() {
   int extra = natural * settings_.LineSpacePercent() / 100;
   lineHeight_ = std::max(1, natural + extra);
   ascentOffset_ = metrics.tmExternalLeading / 2 + extra / 2;
+  baseline_ = ascentOffset_ + metrics.tmAscent;
   gutterOffset_ = std::max(0, (lineHeight_ - static_cast<int>(metrics.tmHeight)) / 2);
   gutterWidth_ = digits.cx + 2 + MulDiv(6, dpi_, 96);
   tabPixels_ = std::max(1, static_cast<int>(blank.cx) * std::max(1, settings_.tabWidth));
   widths_.assign(0x10000, 0);
+  missing_.assign(0x10000, false);
   widthBlocks_.assign(0x100, false);
 }
 
@@ -87,13 +99,7 @@ int TFMyEdit::CharWidth(const std::u16string& line, size_t at) {
     GetTextExtentPoint32W(measuring(), reinterpret_cast<const wchar_t*>(line.data() + at), 2, &size);
     width = size.cx;
   } else {
-    if (!widthBlocks_[c >> 8]) {
-      INT block[256] = {};
-      UINT first = c & 0xFF00;
-      if (!GetCharWidth32W(measuring(), first, first + 255, block)) std::fill(std::begin(block), std::end(block), 8);
-      for (int i = 0; i < 256; ++i) widths_[first + i] = static_cast<uint8_t>(std::clamp(block[i], 1, 255));
-      widthBlocks_[c >> 8] = true;
-    }
+    if (!widthBlocks_[c >> 8]) MeasureBlock(measuring(), c);
     width = widths_[c];
   }
   if (dc) {
@@ -101,6 +107,32 @@ int TFMyEdit::CharWidth(const std::u16string& line, size_t at) {
     ReleaseDC(window_, dc);
   }
   return width;
+}
+
+// Widths of the 256 characters around `c`, and which of them the font
+// lacks (measured in the fallback font instead).
+void TFMyEdit::MeasureBlock(HDC dc, char16_t c) {
+  const UINT first = c & 0xFF00;
+  INT widths[256] = {};
+  if (!GetCharWidth32W(dc, first, first + 255, widths)) std::fill(std::begin(widths), std::end(widths), 8);
+  if (first >= 0x100 || c >= 0x80) {
+    wchar_t chars[256];
+    WORD glyphs[256] = {};
+    for (int i = 0; i < 256; ++i) chars[i] = static_cast<wchar_t>(first + i);
+    if (GetGlyphIndicesW(dc, chars, 256, glyphs, GGI_MARK_NONEXISTING_GLYPHS) != GDI_ERROR) {
+      INT fallbackWidths[256] = {};
+      HGDIOBJ previous = SelectObject(dc, fallbackFonts_[0]);
+      bool measured = GetCharWidth32W(dc, first, first + 255, fallbackWidths);
+      SelectObject(dc, previous);
+      for (int i = 0; i < 256; ++i) {
+        if (glyphs[i] != 0xFFFF || first + i < 0x80 || (first + i >= 0xD800 && first + i < 0xE000)) continue;
+        missing_[first + i] = true;
+        if (measured) widths[i] = fallbackWidths[i];
+      }
+    }
+  }
+  for (int i = 0; i < 256; ++i) widths_[first + i] = static_cast<uint8_t>(std::clamp(widths[i], 1, 255));
+  widthBlocks_[c >> 8] = true;
 }
 
 int TFMyEdit::XOf(int line, int col) {
@@ -142,6 +174,7 @@ void TFMyEdit::Paint(HDC target, const RECT& area) {
   HGDIOBJ oldBitmap = SelectObject(dc, backBuffer_);
   HGDIOBJ oldFont = SelectObject(dc, fonts_[0]);
   SetBkMode(dc, TRANSPARENT);
+  SetTextAlign(dc, TA_BASELINE | TA_LEFT);
 
   RECT text{std::max(area.left, static_cast<LONG>(gutterWidth_)), area.top, area.right, area.bottom};
   SetBkColor(dc, settings_.background);
@@ -209,24 +242,27 @@ void TFMyEdit::PaintLine(HDC dc, int line, int y, const RECT& area) {
     int end = inRun ? runs[run].start + runs[run].length : (run < runs.size() ? runs[run].start : length);
     end = std::min(end, length);
     int wordClass = inRun ? static_cast<int>(runs[run].wordClass) : 0;
-    // Tabs are not drawn; each stretch stops before one.
+    // Tabs are not drawn; each stretch stops before one, and where the
+    // font changes to the fallback font or back.
     int stop = i;
-    while (stop < end && text[stop] != u'\t') ++stop;
+    const bool fallback = Missing(text[i]);
+    while (stop < end && text[stop] != u'\t' && Missing(text[stop]) == fallback) ++stop;
     if (stop > i && left + xs[stop] >= area.left) {
       ClassStyle style = settings_.StyleOf(wordClass);
-      SelectObject(dc, fonts_[style.effects & 3]);
+      SelectObject(dc, (fallback ? fallbackFonts_ : fonts_)[style.effects & 3]);
       SetTextColor(dc, style.colour);
       advances.resize(stop - i);
       for (int k = i; k < stop; ++k) advances[k - i] = xs[k + 1] - xs[k];
-      ExtTextOutW(dc, left + xs[i], y + ascentOffset_, 0, nullptr, reinterpret_cast<const wchar_t*>(text.data() + i),
+      ExtTextOutW(dc, left + xs[i], y + baseline_, 0, nullptr, reinterpret_cast<const wchar_t*>(text.data() + i),
                   stop - i, advances.data());
     }
-    i = stop < end ? stop + 1 : stop;
+    i = (stop < end && text[stop] == u'\t') ? stop + 1 : stop;
   }
 }
 
 void TFMyEdit::PaintGutter(HDC dc, const RECT& area) {
   SelectObject(dc, fonts_[0]);
+  SetTextAlign(dc, TA_TOP | TA_LEFT);
   SetTextColor(dc, kGutterText);
   int firstRow = area.top / lineHeight_;
   int lastRow = (area.bottom - 1) / lineHeight_;

@@ -95,6 +95,8 @@ class TFMyEdit {
   void CreateFonts();
   void FreeFonts();
   int CharWidth(const std::u16string& line, size_t at);
+  void MeasureBlock(HDC dc, char16_t c);
+  bool Missing(char16_t c) const { return c >= 0x80 && missing_[c]; }
   int XOf(int line, int col);  // pixels from the start of the text, scroll not applied
   int ColAt(int line, int x);
   int LineWidth(int line);
@@ -148,6 +150,11 @@ class TFMyEdit {
 
   // Fonts by effects (0 plain, 1 bold, 2 italic, 3 both) and metrics.
   std::array<HFONT, 4> fonts_{};
+  // Characters the editor's font lacks (Japanese in a Latin font) are drawn
+  // in a font that has them, on the same baseline.
+  std::array<HFONT, 4> fallbackFonts_{};
+  std::vector<bool> missing_;  // per UTF-16 unit, valid once its block is measured
+  int baseline_ = 0;
   int dpi_ = 96;
   int lineHeight_ = 0;
   int gutterOffset_ = 0;

@@ -103,10 +103,29 @@ TEST_P(Dialogs, OptionsWindowTakesTheChoicesOnOkAndNothingOnCancel) {
   }
   EXPECT_EQ(shownTab, 3);
 
+  // A colour chosen in the colour dialog for one class.
+  {
+    DialogDriver driver(u"Option", [&](HWND dialog) {
+      Press(dialog, kClassButtonFirst + 1);  // Constant
+      HWND colours = FindOwnWindow(u"Color", u"", 10000);
+      if (!colours) colours = FindOwnWindow(u"色の設定", u"", 2000);
+      ASSERT_TRUE(colours);
+      SetDlgItemTextW(colours, 706, L"255");  // red
+      SetDlgItemTextW(colours, 707, L"0");
+      SetDlgItemTextW(colours, 708, L"0");
+      PostMessageW(colours, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(colours, IDOK)));
+      for (int i = 0; i < 500 && IsWindow(colours); ++i) Sleep(10);
+      Press(dialog, IDOK);
+    });
+    EXPECT_TRUE(options->ShowModal(owner.get()));
+  }
+  EXPECT_EQ(options->Settings().classes[kConstant].colour, 0x0000FFu);
+
   // At exit the settings are written, LineSpace left as it was.
   options.reset();
   EXPECT_EQ(IniReadValue(u"SET", u"TabWidth", ini), u"8");
   EXPECT_EQ(IniReadValue(u"SET", u"Comment", ini), u"8421376,1");
+  EXPECT_EQ(IniReadValue(u"SET", u"Constant", ini), u"255,0");
   EXPECT_EQ(IniReadValue(u"SET", u"LineSpace", ini), u"10");
 }
 

@@ -151,6 +151,7 @@ TEST_F(EditorWindow, JapaneseGoesInThroughTheInputMethodEvenOnAFullLine) {
   CaretTo(3, 0);
   for (wchar_t c : std::wstring(L"日本語")) SendMessageW(edit, WM_IME_CHAR, c, 1);
   EXPECT_EQ(Line(3), u"日本語");
+  Screenshot(host->Frame(), u"editor_japanese_in_latin_font");
   // A line already at the language's limit takes no more ASCII, but still
   // takes Japanese.
   std::u16string full(1021, u'x');
