@@ -6,40 +6,30 @@
 
 #include <windows.h>
 
-#include "engine/com/win32/com_thread.h"
-#include "engine/com/win32/dispatch_object.h"
+#include "com_test_support.h"
 
 namespace orba::com {
 namespace {
 
 using lang::Value;
 
-class DispatchObjectTest : public ::testing::Test {
+class COMDispatch : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(PrepareComThread(Apartment::kMainScript));
     registry = std::make_shared<ObjectRegistry>();
-    CLSID clsid;
-    ASSERT_EQ(CLSIDFromProgID(L"Scripting.Dictionary", &clsid), S_OK);
-    IDispatch* dispatch = nullptr;
-    ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IDispatch,
-                               reinterpret_cast<void**>(&dispatch)),
-              S_OK);
-    dictionary = DispatchObject::Wrap(dispatch, lang::vt::kDispatch, registry);
-    dispatch->Release();
+    dictionary = CreateObject(L"Scripting.Dictionary", registry);
   }
 
   InvokeOutcome Call(std::u16string_view member, InvokeKind kind, std::vector<MemberArgument> arguments,
                      Value& result, const Value* put = nullptr) {
     return AsAutomationObject(dictionary)->Invoke(member, kind, arguments, put, result);
   }
-  static MemberArgument Arg(Value v) { return MemberArgument{std::move(v), {}, false, false}; }
 
   std::shared_ptr<ObjectRegistry> registry;
   Value dictionary;
 };
 
-TEST_F(DispatchObjectTest, MembersPropertiesAndCollections) {
+TEST_F(COMDispatch, MembersPropertiesAndCollections) {
   Value result;
   ASSERT_TRUE(Call(u"Add", InvokeKind::kMethodOrGet, {Arg(Value::String(u"a")), Arg(Value::Int32(1))}, result).ok);
   ASSERT_TRUE(Call(u"add", InvokeKind::kMethod, {Arg(Value::String(u"b")), Arg(Value::String(u"two"))}, result).ok);
@@ -64,7 +54,7 @@ TEST_F(DispatchObjectTest, MembersPropertiesAndCollections) {
   EXPECT_EQ(items[0].StringText(), u"a");
 }
 
-TEST_F(DispatchObjectTest, FailuresCarryTheirText) {
+TEST_F(COMDispatch, FailuresCarryTheirText) {
   Value result;
   const InvokeOutcome unknown = Call(u"NoSuchMember", InvokeKind::kMethodOrGet, {}, result);
   EXPECT_FALSE(unknown.ok);
@@ -77,7 +67,7 @@ TEST_F(DispatchObjectTest, FailuresCarryTheirText) {
   EXPECT_FALSE(twice.error.empty());
 }
 
-TEST_F(DispatchObjectTest, IdentityAndTheEndOfTheRun) {
+TEST_F(COMDispatch, IdentityAndTheEndOfTheRun) {
   Value result;
   // The same object reached twice is the same identity; the value is NOTHING-free.
   const Value copy = dictionary;

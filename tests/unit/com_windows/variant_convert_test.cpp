@@ -32,7 +32,7 @@ Value RoundTrip(const Value& in, VARTYPE expected) {
   return out;
 }
 
-TEST(VariantConvert, EveryScalarKindKeepsCodeAndValue) {
+TEST(COMVariants, EveryScalarKindKeepsCodeAndValue) {
   const Value values[] = {
       Value(), Value::Null(), Value::Integer(vt::kI1, -5), Value::Integer(vt::kUI1, 250), Value::Int16(-300),
       Value::Integer(vt::kUI2, 65000), Value::Int32(-70000), Value::Integer(vt::kUI4, 4000000000LL),
@@ -45,7 +45,7 @@ TEST(VariantConvert, EveryScalarKindKeepsCodeAndValue) {
   }
 }
 
-TEST(VariantConvert, LanguageSpecialCases) {
+TEST(COMVariants, LanguageSpecialCases) {
   // TRUE of the language (word 1) goes as VARIANT_TRUE and comes back as a
   // server's Boolean (word -1).
   Variant v;
@@ -73,7 +73,7 @@ TEST(VariantConvert, LanguageSpecialCases) {
   EXPECT_TRUE(back.IsNothing());
 }
 
-TEST(VariantConvert, ReferencesDecimalsAndRefusals) {
+TEST(COMVariants, ReferencesDecimalsAndRefusals) {
   LONG number = 42;
   VARIANT byRef;
   VariantInit(&byRef);
@@ -112,7 +112,7 @@ TEST(VariantConvert, ReferencesDecimalsAndRefusals) {
 
 // Element (i, j, k) holds 100 i + 10 j + k; the safe array must answer the
 // same for the same indices (its storage order is the other way round).
-TEST(VariantConvert, ArraysKeepBoundsAndOrderInEveryDimension) {
+TEST(COMVariants, ArraysKeepBoundsAndOrderInEveryDimension) {
   Value cube = Value::Array({{1, 2}, {0, 3}, {-1, 4}});
   for (int64_t i = 1; i <= 2; ++i)
     for (int64_t j = 0; j <= 2; ++j)
@@ -161,7 +161,7 @@ TEST(VariantConvert, ArraysKeepBoundsAndOrderInEveryDimension) {
   EXPECT_EQ(again.v.vt, VT_ARRAY | VT_I4);
 }
 
-TEST(VariantConvert, HugeArraysAreRefused) {
+TEST(COMVariants, HugeArraysAreRefused) {
   SAFEARRAYBOUND bounds[] = {{static_cast<ULONG>(kMaxArrayElements + 1), 0}};
   Variant huge;
   huge.v.vt = VT_ARRAY | VT_UI1;
