@@ -7,10 +7,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "engine/automation/accessibility_paths.h"
 #include "engine/automation/automation_host.h"
 #include "engine/automation/input_state.h"
 #include "engine/automation/window_handle.h"
@@ -60,6 +62,10 @@ class AutomationState {
   InputState& input() { return input_; }
   // threadNumber 0 (main) to 64.
   ThreadRecord& thread(int threadNumber) { return threads_.at(static_cast<size_t>(threadNumber)); }
+  // The accessibility paths of the control functions (none found until
+  // a working set is installed).
+  AccessibilityPaths& accessibility() { return *accessibility_; }
+  void setAccessibility(std::unique_ptr<AccessibilityPaths> paths) { accessibility_ = std::move(paths); }
 
   // Set by EXEC, the input functions and anything else that may make a new
   // window appear: the next default wait of GETID is longer.
@@ -78,6 +84,7 @@ class AutomationState {
   std::array<ThreadRecord, kThreadNumbers> threads_;
   std::atomic<bool> actionHappened_{false};
   InputState input_;
+  std::unique_ptr<AccessibilityPaths> accessibility_ = std::make_unique<AccessibilityPaths>();
 };
 
 }  // namespace orba::automation

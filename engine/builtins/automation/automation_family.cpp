@@ -45,6 +45,8 @@ void RegisterAutomationFunctions(BuiltinRegistry& registry) {
   RegisterWindowFunctions(registry, family);
   RegisterInputFunctions(registry, family);
   RegisterImageFunctions(registry, family);
+  RegisterControlFunctions(registry, family);
+  RegisterTextFunctions(registry, family);
 }
 
 }  // namespace orba::builtins

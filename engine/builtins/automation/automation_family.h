@@ -56,9 +56,17 @@ struct NamedAutomationFunction {
 void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
                      std::initializer_list<NamedAutomationFunction> functions);
 
+// Argument i as an integer, or `fallback` when it was omitted (left out or
+// written empty).
+inline int64_t IntegerOr(const ArgumentFrame& args, int i, int64_t fallback) {
+  return args.Given(i) && !args.Text(i).empty() ? args.Integer(i) : fallback;
+}
+
 // The groups, registered by RegisterAutomationFunctions.
 void RegisterWindowFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 void RegisterInputFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 void RegisterImageFunctions(BuiltinRegistry& registry, AutomationFamily& family);
+void RegisterControlFunctions(BuiltinRegistry& registry, AutomationFamily& family);
+void RegisterTextFunctions(BuiltinRegistry& registry, AutomationFamily& family);
 
 }  // namespace orba::builtins

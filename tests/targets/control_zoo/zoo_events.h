@@ -31,6 +31,7 @@ namespace zoo {
 // Private messages a test may send or post to any ControlZoo top-level window.
 constexpr UINT kReportMessage = WM_APP + 1;  // log a REPORT line about the window
 constexpr UINT kHangMessage = WM_APP + 2;    // wParam: milliseconds the program stops answering
+constexpr UINT kStateMessage = WM_APP + 3;   // main window: log the STATE lines of every control
 
 // Logs the window-level events of a top-level window named `name`. Returns
 // true when the message was one of the private messages and is fully handled

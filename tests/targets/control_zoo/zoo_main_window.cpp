@@ -8,6 +8,7 @@
 #include "zoo_events.h"
 #include "zoo_log.h"
 #include "zoo_notifications.h"
+#include "zoo_states.h"
 #include "zoo_windows.h"
 
 namespace zoo {
@@ -53,6 +54,11 @@ void FillListView(HWND list) {
     sub.pszText = const_cast<wchar_t*>(rows[i][1]);
     SendMessageW(list, LVM_SETITEMTEXTW, i, reinterpret_cast<LPARAM>(&sub));
   }
+  // "gamma" has no check box (state image 0).
+  LVITEMW plain{};
+  plain.stateMask = LVIS_STATEIMAGEMASK;
+  plain.state = 0;
+  SendMessageW(list, LVM_SETITEMSTATE, 2, reinterpret_cast<LPARAM>(&plain));
 }
 
 HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text) {
@@ -64,11 +70,27 @@ HTREEITEM AddTreeItem(HWND tree, HTREEITEM parent, const wchar_t* text) {
   return reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
 }
 
+void SetStateImage(HWND tree, HTREEITEM item, int image) {
+  TVITEMW tv{};
+  tv.mask = TVIF_STATE;
+  tv.hItem = item;
+  tv.stateMask = TVIS_STATEIMAGEMASK;
+  tv.state = INDEXTOSTATEIMAGEMASK(image);
+  SendMessageW(tree, TVM_SETITEMW, 0, reinterpret_cast<LPARAM>(&tv));
+}
+
+// Root > Child 1 > Grandchild, Root > Child 2 > Leaf (collapsed), Second
+// Root; every node has an unchecked check box except "Grandchild".
 void FillTree(HWND tree) {
+  SetWindowLongPtrW(tree, GWL_STYLE, GetWindowLongPtrW(tree, GWL_STYLE) | TVS_CHECKBOXES);
   HTREEITEM root = AddTreeItem(tree, TVI_ROOT, L"Root");
   HTREEITEM child1 = AddTreeItem(tree, root, L"Child 1");
-  AddTreeItem(tree, child1, L"Grandchild");
-  AddTreeItem(tree, root, L"Child 2");
+  HTREEITEM grandchild = AddTreeItem(tree, child1, L"Grandchild");
+  HTREEITEM child2 = AddTreeItem(tree, root, L"Child 2");
+  HTREEITEM leaf = AddTreeItem(tree, child2, L"Leaf");
+  HTREEITEM second = AddTreeItem(tree, TVI_ROOT, L"Second Root");
+  for (HTREEITEM item : {root, child1, child2, leaf, second}) SetStateImage(tree, item, 1);
+  SetStateImage(tree, grandchild, 0);
   SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
 }
 
@@ -89,16 +111,25 @@ void MakeToolbar(HWND window) {
                                  reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)), nullptr);
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageW(toolbar, TB_SETEXTENDEDSTYLE, 0, TBSTYLE_EX_MIXEDBUTTONS);
-  const wchar_t* names[] = {L"New", L"Open", L"Save"};
-  TBBUTTON buttons[3] = {};
-  for (int i = 0; i < 3; ++i) {
+  struct Tool {
+    const wchar_t* name;
+    BYTE state, style;
+  };
+  const Tool tools[] = {
+      {L"New", TBSTATE_ENABLED, BTNS_BUTTON},       {L"Open", TBSTATE_ENABLED, BTNS_BUTTON},
+      {L"Save", TBSTATE_ENABLED, BTNS_BUTTON},      {L"Bold", TBSTATE_ENABLED, BTNS_CHECK},
+      {L"Hidden", TBSTATE_ENABLED | TBSTATE_HIDDEN, BTNS_BUTTON}, {L"Off", 0, BTNS_BUTTON},
+  };
+  constexpr int kTools = sizeof tools / sizeof tools[0];
+  TBBUTTON buttons[kTools] = {};
+  for (int i = 0; i < kTools; ++i) {
     buttons[i].iBitmap = I_IMAGENONE;
     buttons[i].idCommand = kToolNew + i;
-    buttons[i].fsState = TBSTATE_ENABLED;
-    buttons[i].fsStyle = BTNS_BUTTON | BTNS_AUTOSIZE | BTNS_SHOWTEXT;
-    buttons[i].iString = reinterpret_cast<INT_PTR>(names[i]);
+    buttons[i].fsState = tools[i].state;
+    buttons[i].fsStyle = static_cast<BYTE>(tools[i].style | BTNS_AUTOSIZE | BTNS_SHOWTEXT);
+    buttons[i].iString = reinterpret_cast<INT_PTR>(tools[i].name);
   }
-  SendMessageW(toolbar, TB_ADDBUTTONSW, 3, reinterpret_cast<LPARAM>(buttons));
+  SendMessageW(toolbar, TB_ADDBUTTONSW, kTools, reinterpret_cast<LPARAM>(buttons));
   SendMessageW(toolbar, TB_AUTOSIZE, 0, 0);
   WatchInput(toolbar, L"Toolbar");
 }
@@ -107,11 +138,28 @@ void MakeStatusBar(HWND window) {
   HWND status = CreateWindowExW(0, STATUSCLASSNAMEW, nullptr, WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, window,
                                 reinterpret_cast<HMENU>(static_cast<INT_PTR>(kStatusBar)),
                                 reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(window, GWLP_HINSTANCE)), nullptr);
-  int parts[] = {200, -1};
-  SendMessageW(status, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(parts));
+  int parts[] = {200, 400, -1};
+  SendMessageW(status, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
   SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Ready"));
   SendMessageW(status, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"Part 2"));
+  SendMessageW(status, SB_SETTEXTW, 2, reinterpret_cast<LPARAM>(L" Part 3 "));
   WatchInput(status, L"StatusBar");
+}
+
+// The date-time picker shows 2020/01/02 as year/month/day.
+void MakeDateTime(HWND w, int x, int y) {
+  HWND picker = Make(w, DATETIMEPICK_CLASSW, nullptr, DTS_SHORTDATEFORMAT | WS_TABSTOP, x, y, 160, 24, kDateTime);
+  SendMessageW(picker, DTM_SETFORMATW, 0, reinterpret_cast<LPARAM>(L"yyyy/MM/dd"));
+  SYSTEMTIME date{};
+  date.wYear = 2020;
+  date.wMonth = 1;
+  date.wDay = 2;
+  SendMessageW(picker, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&date));
+}
+
+void SetScrollRange(HWND window, int bar, int max, int page) {
+  SCROLLINFO info{sizeof info, SIF_RANGE | SIF_PAGE | SIF_POS, 0, max, static_cast<UINT>(page), 0, 0};
+  SetScrollInfo(window, bar, &info, TRUE);
 }
 
 void CreateControls(HWND w) {
@@ -121,9 +169,17 @@ void CreateControls(HWND w) {
   Make(w, WC_BUTTONW, L"Check", BS_AUTOCHECKBOX | WS_TABSTOP, 120, y, 100, 26, kCheck);
   Make(w, WC_BUTTONW, L"Radio A", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 230, y, 90, 26, kRadioA);
   Make(w, WC_BUTTONW, L"Radio B", BS_AUTORADIOBUTTON, 330, y, 90, 26, kRadioB);
+  Make(w, WC_BUTTONW, L"Three &State", BS_AUTO3STATE | WS_GROUP | WS_TABSTOP, 430, y, 110, 26, kThreeState);
+  Make(w, WC_BUTTONW, L"Disabled", BS_PUSHBUTTON | WS_DISABLED, 550, y, 90, 26, kDisabled);
+  // The two buttons named "Twin" (below): the lower one is made first, so
+  // screen order differs from creation order. (650, 45) stays empty: the
+  // input tests click there.
+  Make(w, WC_BUTTONW, L"Twin", BS_PUSHBUTTON, 10, 390, 80, 26, kTwinLower);
+  Make(w, WC_BUTTONW, L"Twin", BS_PUSHBUTTON, 530, 350, 80, 26, kTwinUpper);
   y += 34;
   Make(w, WC_EDITW, L"edit text", ES_AUTOHSCROLL | WS_TABSTOP, 10, y, 200, 24, kEdit, WS_EX_CLIENTEDGE);
   Make(w, WC_STATICW, L"Static text", SS_LEFT, 220, y + 4, 200, 20, kStatic);
+  MakeDateTime(w, 430, y);
   y += 32;
   Make(w, WC_EDITW, L"line 1\r\nline 2", ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL | WS_VSCROLL | WS_TABSTOP,
        10, y, 200, 70, kMultiEdit, WS_EX_CLIENTEDGE);
@@ -139,6 +195,9 @@ void CreateControls(HWND w) {
       Make(w, WC_COMBOBOXW, nullptr, CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 480, y, 120, 150, kComboList);
   AddStrings(comboList, CB_ADDSTRING, {L"One", L"Two", L"Three"});
   SendMessageW(comboList, CB_SETCURSEL, 0, 0);
+  HWND multi = Make(w, WC_LISTBOXW, nullptr, LBS_NOTIFY | LBS_EXTENDEDSEL | WS_VSCROLL | WS_TABSTOP, 610, y, 120,
+                    70, kMultiList, WS_EX_CLIENTEDGE);
+  AddStrings(multi, LB_ADDSTRING, {L"North", L"East", L"South", L"West"});
   y += 80;
   FillListView(Make(w, WC_LISTVIEWW, nullptr, LVS_REPORT | LVS_SHOWSELALWAYS | WS_TABSTOP, 10, y, 300, 120,
                     kListView, WS_EX_CLIENTEDGE));
@@ -157,20 +216,28 @@ void CreateControls(HWND w) {
   SendMessageW(upDown, UDM_SETBUDDY, reinterpret_cast<WPARAM>(buddy), 0);
   SendMessageW(upDown, UDM_SETRANGE32, 0, 10);
   SendMessageW(upDown, UDM_SETPOS32, 0, 0);
+  HWND scroll = Make(w, WC_SCROLLBARW, nullptr, SBS_HORZ, 300, y + 4, 200, 20, kScrollBar);
+  SetScrollRange(scroll, SB_CTL, 20, 0);
   MakeStatusBar(w);
+  // The window's own scroll bars: vertical 0 to 100 (page 10), horizontal 0 to 40 (page 10).
+  SetScrollRange(w, SB_VERT, 100, 10);
+  SetScrollRange(w, SB_HORZ, 40, 10);
 }
 
 HMENU CreateMenuBar() {
   HMENU file = CreatePopupMenu();
   AppendMenuW(file, MF_STRING, kMenuNew, L"&New");
   AppendMenuW(file, MF_STRING, kMenuOpen, L"&Open...");
+  AppendMenuW(file, MF_STRING | MF_GRAYED, kMenuGreyed, L"&Greyed");
   AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(file, MF_STRING, kMenuExit, L"E&xit");
   HMENU options = CreatePopupMenu();
   AppendMenuW(options, MF_STRING, kMenuCheckMe, L"Check Me");
   AppendMenuW(options, MF_STRING, kMenuSubItem, L"Sub &Item");
+  AppendMenuW(options, MF_STRING, kMenuFind, L"&Find...\tCtrl+F");
   HMENU edit = CreatePopupMenu();
   AppendMenuW(edit, MF_STRING, kMenuUndo, L"&Undo");
+  AppendMenuW(edit, MF_STRING | MF_GRAYED, kMenuFindGreyed, L"&Find");
   AppendMenuW(edit, MF_POPUP, reinterpret_cast<UINT_PTR>(options), L"&Options");
   HMENU view = CreatePopupMenu();
   AppendMenuW(view, MF_STRING | MF_CHECKED, kMenuStatusBar, L"&Status Bar");
@@ -189,6 +256,10 @@ void ToggleCheck(HWND window, int id) {
 
 LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
+  if (message == kStateMessage) {
+    LogControlStates(window);
+    return 1;
+  }
   if (HandleWindowEvent(L"Main", window, message, wParam, lParam, result)) return result;
   switch (message) {
     case WM_CREATE:
@@ -210,6 +281,7 @@ LRESULT CALLBACK MainProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_HSCROLL:
     case WM_VSCROLL:
       if (lParam) LogScroll(reinterpret_cast<HWND>(lParam), wParam);
+      else ScrollOwnBar(window, message == WM_VSCROLL ? SB_VERT : SB_HORZ, wParam);
       return 0;
     case WM_DESTROY:
       PostQuitMessage(exitCode);
@@ -233,7 +305,9 @@ HWND CreateMainWindow(HINSTANCE instance, const Options& options, bool visible) 
   wc.lpszClassName = kMainClass;
   RegisterClassExW(&wc);
   HWND window = CreateWindowExW(0, kMainClass, options.mainTitle.c_str(),
-                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | (visible ? WS_VISIBLE : 0), 40, 40, 780, 560,
+                                WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VSCROLL | WS_HSCROLL |
+                                    (visible ? WS_VISIBLE : 0),
+                                40, 40, 780, 560,
                                 nullptr, CreateMenuBar(), instance, nullptr);
   if (window) LogReady(L"Main", window);
   return window;

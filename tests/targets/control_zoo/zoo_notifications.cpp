@@ -29,6 +29,13 @@ const wchar_t* ControlName(int id) {
     case kTrackbar: return L"Trackbar";
     case kUpDown: return L"UpDown";
     case kUpDownEdit: return L"UpDownEdit";
+    case kThreeState: return L"ThreeState";
+    case kDisabled: return L"Disabled";
+    case kTwinUpper: return L"TwinUpper";
+    case kTwinLower: return L"TwinLower";
+    case kMultiList: return L"MultiList";
+    case kDateTime: return L"DateTime";
+    case kScrollBar: return L"ScrollBar";
     default: return nullptr;
   }
 }
@@ -170,11 +177,18 @@ void LogCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   std::wstring extra;
   switch (id) {
     case kPush:
+    case kDisabled:
+    case kTwinUpper:
+    case kTwinLower:
+      codeName = ButtonCode(code);
+      break;
     case kCheck:
     case kRadioA:
     case kRadioB:
+    case kThreeState:
       codeName = ButtonCode(code);
-      if (id != kPush) extra = L" checked=" + Num(SendMessageW(control, BM_GETCHECK, 0, 0) == BST_CHECKED);
+      // 0 unchecked, 1 checked, 2 indeterminate
+      extra = L" checked=" + Num(SendMessageW(control, BM_GETCHECK, 0, 0));
       break;
     case kEdit:
     case kMultiEdit:
@@ -182,7 +196,8 @@ void LogCommand(HWND window, WPARAM wParam, LPARAM lParam) {
       codeName = EditCode(code);
       extra = L" text=" + Quote(TextOf(control));
       break;
-    case kListBox: {
+    case kListBox:
+    case kMultiList: {
       codeName = ListBoxCode(code);
       LRESULT sel = SendMessageW(control, LB_GETCURSEL, 0, 0);
       extra = L" sel=" + Num(sel) + L" text=" + Quote(ListBoxItem(control, sel));
@@ -239,11 +254,23 @@ void LogNotify(const NMHDR* header) {
               Quote(TreeItem(control, nm->itemNew.hItem)));
       return;
     }
+    case TCN_SELCHANGING:
     case TCN_SELCHANGE: {
       LRESULT sel = SendMessageW(control, TCM_GETCURSEL, 0, 0);
-      LogLine(line + L"TCN_SELCHANGE sel=" + Num(sel) + L" text=" + Quote(TabItem(control, sel)));
+      LogLine(line + (header->code == TCN_SELCHANGE ? L"TCN_SELCHANGE" : L"TCN_SELCHANGING") + L" sel=" + Num(sel) +
+              L" text=" + Quote(TabItem(control, sel)));
       return;
     }
+    case DTN_DATETIMECHANGE: {
+      auto* nm = reinterpret_cast<const NMDATETIMECHANGE*>(header);
+      wchar_t date[32];
+      wsprintfW(date, L"%04d/%02d/%02d", nm->st.wYear, nm->st.wMonth, nm->st.wDay);
+      LogLine(line + L"DTN_DATETIMECHANGE date=" + date);
+      return;
+    }
+    case NM_RETURN:
+      LogLine(line + L"NM_RETURN");
+      return;
     case UDN_DELTAPOS: {
       auto* nm = reinterpret_cast<const NMUPDOWN*>(header);
       LogLine(line + L"UDN_DELTAPOS pos=" + Num(nm->iPos) + L" delta=" + Num(nm->iDelta));
@@ -268,8 +295,53 @@ void LogNotify(const NMHDR* header) {
   }
 }
 
+namespace {
+
+const wchar_t* ScrollCode(int code) {
+  static const wchar_t* const kCodes[] = {L"SB_LINEUP",   L"SB_LINEDOWN",      L"SB_PAGEUP",
+                                          L"SB_PAGEDOWN", L"SB_THUMBPOSITION", L"SB_THUMBTRACK",
+                                          L"SB_TOP",      L"SB_BOTTOM",        L"SB_ENDSCROLL"};
+  return code >= 0 && code <= 8 ? kCodes[code] : L"OTHER";
+}
+
+// Moves scroll bar `bar` of `window` as the code asks and logs the new position.
+void MoveScrollBar(const wchar_t* name, HWND window, int bar, WPARAM wParam) {
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  GetScrollInfo(window, bar, &info);
+  const int code = LOWORD(wParam);
+  const int page = info.nPage > 0 ? static_cast<int>(info.nPage) : 5;
+  const int last = info.nMax - (info.nPage > 0 ? page - 1 : 0);
+  int pos = info.nPos;
+  switch (code) {
+    case SB_LINEUP: pos -= 1; break;
+    case SB_LINEDOWN: pos += 1; break;
+    case SB_PAGEUP: pos -= page; break;
+    case SB_PAGEDOWN: pos += page; break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK: pos = info.nTrackPos; break;
+    case SB_TOP: pos = info.nMin; break;
+    case SB_BOTTOM: pos = last; break;
+    default: return;  // SB_ENDSCROLL: nothing moves
+  }
+  pos = pos < info.nMin ? info.nMin : pos > last ? last : pos;
+  SetScrollPos(window, bar, pos, TRUE);
+  LogLine(std::wstring(L"SCROLL ctl=") + name + L" code=" + ScrollCode(code) + L" pos=" + Num(pos));
+}
+
+}  // namespace
+
+void ScrollOwnBar(HWND window, int bar, WPARAM wParam) {
+  MoveScrollBar(bar == SB_VERT ? L"MainV" : L"MainH", window, bar, wParam);
+}
+
 void LogScroll(HWND control, WPARAM wParam) {
   int id = GetDlgCtrlID(control);
+  if (id == kScrollBar) {
+    MoveScrollBar(L"ScrollBar", control, SB_CTL, wParam);
+    return;
+  }
   static const wchar_t* const kCodes[] = {L"TB_LINEUP",   L"TB_LINEDOWN",      L"TB_PAGEUP",
                                           L"TB_PAGEDOWN", L"TB_THUMBPOSITION", L"TB_THUMBTRACK",
                                           L"TB_TOP",      L"TB_BOTTOM",        L"TB_ENDTRACK"};
