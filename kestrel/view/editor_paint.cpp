@@ -4,6 +4,7 @@
 // copied to the screen, so nothing flickers.
 #include <algorithm>
 #include <cwchar>
+#include <map>
 
 #include "kestrel/view/tfmyedit.h"
 
@@ -24,39 +25,48 @@ bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
 
 }  // namespace
 
-void TFMyEdit::FreeFonts() {
-  for (auto* set : {&fonts_, &fallbackFonts_}) {
-    for (HFONT& font : *set) {
-      if (font) DeleteObject(font);
-      font = nullptr;
-    }
-  }
-}
+// Fonts are shared by every editor of the process (all tabs use the same
+// settings) and kept until it ends: realising a font costs milliseconds,
+// and opening a file in a new tab should not pay it again.
+struct SharedFontSet {
+  std::array<HFONT, 4> fonts{};
+  std::array<HFONT, 4> fallback{};
+};
 
-void TFMyEdit::CreateFonts() {
-  FreeFonts();
-  dpi_ = window_ ? static_cast<int>(GetDpiForWindow(window_)) : 96;
-  if (dpi_ <= 0) dpi_ = 96;
+static const SharedFontSet& SharedFonts(const std::u16string& name, int height) {
+  static std::map<std::pair<std::u16string, int>, SharedFontSet> cache;
+  auto [entry, added] = cache.try_emplace({name, height});
+  if (!added) return entry->second;
   LOGFONTW font{};
-  font.lfHeight = -MulDiv(settings_.fontSize, dpi_, 72);
+  font.lfHeight = height;
   font.lfCharSet = DEFAULT_CHARSET;
   font.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
   font.lfQuality = ANTIALIASED_QUALITY;
-  std::wstring name(settings_.fontName.begin(), settings_.fontName.end());
-  wcsncpy(font.lfFaceName, name.c_str(), LF_FACESIZE - 1);
-  for (int effects = 0; effects < 4; ++effects) {
-    font.lfWeight = (effects & kEffectBold) ? FW_BOLD : FW_NORMAL;
-    font.lfItalic = (effects & kEffectItalic) ? TRUE : FALSE;
-    fonts_[effects] = CreateFontIndirectW(&font);
-  }
+  std::wstring face(name.begin(), name.end());
+  wcsncpy(font.lfFaceName, face.c_str(), LF_FACESIZE - 1);
   LOGFONTW fallback = font;
   wcsncpy(fallback.lfFaceName, L"MS Gothic", LF_FACESIZE - 1);
   fallback.lfCharSet = SHIFTJIS_CHARSET;
   for (int effects = 0; effects < 4; ++effects) {
-    fallback.lfWeight = (effects & kEffectBold) ? FW_BOLD : FW_NORMAL;
-    fallback.lfItalic = (effects & kEffectItalic) ? TRUE : FALSE;
-    fallbackFonts_[effects] = CreateFontIndirectW(&fallback);
+    font.lfWeight = fallback.lfWeight = (effects & kEffectBold) ? FW_BOLD : FW_NORMAL;
+    font.lfItalic = fallback.lfItalic = (effects & kEffectItalic) ? TRUE : FALSE;
+    entry->second.fonts[effects] = CreateFontIndirectW(&font);
+    entry->second.fallback[effects] = CreateFontIndirectW(&fallback);
   }
+  return entry->second;
+}
+
+void TFMyEdit::FreeFonts() {
+  fonts_ = {};
+  fallbackFonts_ = {};
+}
+
+void TFMyEdit::CreateFonts() {
+  dpi_ = window_ ? static_cast<int>(GetDpiForWindow(window_)) : 96;
+  if (dpi_ <= 0) dpi_ = 96;
+  const SharedFontSet& shared = SharedFonts(settings_.fontName, -MulDiv(settings_.fontSize, dpi_, 72));
+  fonts_ = shared.fonts;
+  fallbackFonts_ = shared.fallback;
 
   HDC dc = GetDC(window_);
   HGDIOBJ old = SelectObject(dc, fonts_[0]);
