@@ -3,6 +3,7 @@
 // itself knows no built-in.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,15 @@ class BuiltinLibrary {
   virtual void EndOfThread(int threadNumber) {}
   // The end-of-run clean-up of the families (files, keys, hooks).
   virtual void EndOfRun() {}
+  // A call of a function declared with DEF_DLL. `declaredName` is the name
+  // the declaration registered ("MODULE.NAME" inside a module) and
+  // `declaration` its stored text. The library evaluates the arguments
+  // itself (an array parameter takes the array's name), calls the function
+  // and writes VAR arguments back. No value: this library has no DLL calls.
+  virtual std::optional<CallOutcome> CallDll(std::u16string_view declaredName, std::u16string_view declaration,
+                                             const CallSite& call, EvalContext& context) {
+    return std::nullopt;
+  }
 };
 
 }  // namespace orba::lang

@@ -11,24 +11,6 @@
 #include "engine/lang/statement_kinds.h"
 
 namespace orba::lang {
-namespace {
-
-bool IsNameChar(char16_t c) {
-  return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
-         c == u'$' || c == u'@' || c == u'.' || c >= 0x80;
-}
-
-// Whether an argument text names a place a VAR parameter can write back to:
-// a variable, an array element or a hash entry (not an expression).
-bool IsPlaceText(std::u16string_view text) {
-  const size_t bracket = text.find(u'[');
-  const std::u16string_view name = text.substr(0, bracket);
-  if (name.empty() || (name[0] >= u'0' && name[0] <= u'9')) return false;
-  if (!std::all_of(name.begin(), name.end(), IsNameChar)) return false;
-  return bracket == std::u16string_view::npos || text.back() == u']';
-}
-
-}  // namespace
 
 size_t TUScript::FendOf(size_t header) const {
   return header < fends_.size() ? fends_[header] : program_.size();
@@ -96,10 +78,23 @@ CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
   }
   if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, context.frame))
     return GetComMember(call.text, context);
+  // DEF_DLL functions: the built-in library makes the call (builtins/dll/).
+  // The declaration is copied under the lock, since a DEF_DLL statement met
+  // at run time may replace it.
   bool isDll = false;
+  std::u16string dllName, dllDeclaration;
   {
     std::lock_guard lock(dllLock_);
-    isDll = definitions_.dlls.Find(call.name) >= 0;
+    const int at = definitions_.dlls.Find(call.name);
+    if (at >= 0) {
+      isDll = true;
+      dllName = definitions_.dlls.names[static_cast<size_t>(at)];
+      dllDeclaration = definitions_.dlls.declarations[static_cast<size_t>(at)];
+    }
+  }
+  if (isDll && builtins_) {
+    if (std::optional<CallOutcome> outcome = builtins_->CallDll(dllName, dllDeclaration, call, context))
+      return std::move(*outcome);
   }
   if (isDll) {
     ReportError(context.frame, Msg(u"DLL関数はまだ呼べません: ", u"DLL functions are not available yet: ") +

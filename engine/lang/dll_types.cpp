@@ -29,10 +29,16 @@ constexpr std::array<TypeWord, 26> kTypeWords{{
 
 using orba::TrimBlanksView;
 
-// Code of one parameter token ("VAR INT[]", "DWORD count"), with the VAR
-// and array flags; kDllUnknown when the type is not known or not allowed
-// by reference.
-int ParameterCode(std::u16string_view token, bool& isArray) {
+}  // namespace
+
+int DllTypeOfWord(std::u16string_view word) {
+  if (word.empty()) return kDllUnknown;
+  for (const auto& t : kTypeWords)
+    if (t.word == word) return t.code;
+  return kDllUnknown;
+}
+
+int DllParameterCode(std::u16string_view token, bool& isArray, std::u16string* word) {
   std::u16string text = UpperCase(TrimBlanksView(token));
   bool byRef = false;
   if (text.rfind(u"VAR ", 0) == 0) {
@@ -46,19 +52,11 @@ int ParameterCode(std::u16string_view token, bool& isArray) {
   }
   // Without VAR, anything after the first blank is the parameter's name.
   if (const auto blank = text.find(u' '); blank != std::u16string::npos) text.resize(blank);
+  if (word) *word = text;
   const int code = DllTypeOfWord(text);
   if (code == kDllUnknown) return kDllUnknown;
   if (byRef && (code == kDllChar || code == kDllWChar || code == kDllVoid)) return kDllUnknown;
   return code + (byRef ? kDllVarFlag : 0);
-}
-
-}  // namespace
-
-int DllTypeOfWord(std::u16string_view word) {
-  if (word.empty()) return kDllUnknown;
-  for (const auto& t : kTypeWords)
-    if (t.word == word) return t.code;
-  return kDllUnknown;
 }
 
 bool DllTypeAllowsArray(int code) {
@@ -80,7 +78,7 @@ std::u16string CheckDllDeclaration(std::u16string_view parameters) {
     std::u16string_view t = TrimBlanksView(raw);
     if (t.empty()) return {};
     bool isArray = false;
-    const int code = ParameterCode(t, isArray);
+    const int code = DllParameterCode(t, isArray);
     if (code == kDllUnknown)
       return Msg(u"DEF_DLLの定義に間違いがあります:", u"DEF_DLL:SyntaxError:") + std::u16string(t);
     if (isArray && !DllTypeAllowsArray(code))

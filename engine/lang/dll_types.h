@@ -22,6 +22,11 @@ enum DllTypeCode : int {
 int DllTypeOfWord(std::u16string_view word);
 // Whether "[]" may follow the type (judged without the VAR flag).
 bool DllTypeAllowsArray(int code);
+// Code of one parameter token ("VAR INT[]", "DWORD count"): the base code,
+// plus kDllVarFlag for "VAR "; kDllUnknown when the type is not known or
+// not allowed by reference. `isArray` tells whether "[]" was written;
+// `word`, when given, receives the bare type word in upper case.
+int DllParameterCode(std::u16string_view token, bool& isArray, std::u16string* word = nullptr);
 
 // Checks the parameter list of a declaration: the text after the "(" that
 // follows the function name, up to and including the return part. Returns

@@ -1,5 +1,6 @@
 #include "engine/lang/expression_parser.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/lang/expression_tree.h"
@@ -777,6 +778,18 @@ CompiledExpression CompileNested(std::u16string_view text, ParseDepth& depth) {
 CompiledExpression CompileExpression(std::u16string_view text) {
   ParseDepth depth;
   return CompiledExpression(BuildProgram(text, depth));
+}
+
+bool IsPlaceText(std::u16string_view text) {
+  auto isNameChar = [](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'$' || c == u'@' || c == u'.' || c >= 0x80;
+  };
+  const size_t bracket = text.find(u'[');
+  const std::u16string_view name = text.substr(0, bracket);
+  if (name.empty() || (name[0] >= u'0' && name[0] <= u'9')) return false;
+  if (!std::all_of(name.begin(), name.end(), isNameChar)) return false;
+  return bracket == std::u16string_view::npos || text.back() == u']';
 }
 
 CompiledPlace CompilePlace(std::u16string_view text) {

@@ -104,6 +104,9 @@ class CompiledPlace {
 CompiledExpression CompileExpression(std::u16string_view text);
 // The text, trimmed, as a variable access.
 CompiledPlace CompilePlace(std::u16string_view text);
+// Whether an argument text names a place a VAR parameter can write back to:
+// a variable, an array element or a hash entry (not an expression).
+bool IsPlaceText(std::u16string_view text);
 
 // Splits at "," outside double quotes, parentheses and brackets; parts are
 // trimmed. An empty (or blank) text gives no parts.
