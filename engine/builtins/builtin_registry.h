@@ -50,6 +50,11 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   lang::TUScript* Engine() const { return engine_; }
 
   void Register(int code, Function function);
+  // Who makes DEF_DLL calls (the DLL family, builtins/dll/).
+  using DllCall = std::function<std::optional<lang::CallOutcome>(
+      std::u16string_view declaredName, std::u16string_view declaration, const lang::CallSite& call,
+      lang::EvalContext& context)>;
+  void SetDllCall(DllCall call) { dllCall_ = std::move(call); }
   // Keeps a family's state for the registry's lifetime and returns it.
   template <typename Family>
   Family& AddFamily(std::unique_ptr<Family> family) {
@@ -90,6 +95,11 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   void StartOfRun() override;
   void EndOfThread(int threadNumber) override;
   void EndOfRun() override;
+  std::optional<lang::CallOutcome> CallDll(std::u16string_view declaredName, std::u16string_view declaration,
+                                           const lang::CallSite& call, lang::EvalContext& context) override {
+    if (!dllCall_) return std::nullopt;
+    return dllCall_(declaredName, declaration, call, context);
+  }
 
  private:
   enum class PassOutcome { kRun, kFailed, kStopped };
@@ -102,6 +112,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   lang::CallOutcome RunRegistered(int code, const lang::CallSite& call, lang::EvalContext& context);
 
   std::array<Function, kBuiltinCount> functions_;
+  DllCall dllCall_;
   std::vector<std::unique_ptr<BuiltinFamily>> families_;
   lang::TUScript* engine_ = nullptr;
   ScriptWindows* windows_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "engine/builtins/arrays/arrays.h"
 #include "engine/builtins/builtin_registry.h"
+#include "engine/builtins/dll/dll_calls.h"
 #include "engine/builtins/files/files.h"
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
@@ -19,6 +20,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterTimeFunctions(registry);
   RegisterEvaluationFunctions(registry);
   RegisterThreadFunctions(registry);
+  RegisterDllCalls(registry);
 #ifdef _WIN32
   RegisterAutomationFunctions(registry);
 #endif
