@@ -39,7 +39,9 @@ class ChecksPass : public ::testing::Test {
     return host_.errors.empty() ? u"" : host_.errors.front();
   }
 
-  const std::u16string path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_checks_pass.OBX";
+  // One file per test: ctest runs the tests of this fixture side by side.
+  const std::u16string path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_checks_pass_" +
+                               U16(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u".OBX";
   CapturingHost host_;
   TUScript engine_{host_};
   builtins::BuiltinRegistry registry_;
