@@ -7,6 +7,7 @@
 #include "engine/automation/accessibility_paths.h"
 #include "engine/automation/controls/click_options.h"
 #include "engine/automation/controls/control_collection.h"
+#include "engine/automation/controls/control_link.h"
 #include "engine/automation/controls/control_input.h"
 #include "engine/automation/controls/item_names.h"
 #include "engine/automation/controls/item_request.h"
@@ -71,6 +72,7 @@ bool ActiveAccessibilityPath(AutomationState& state, AccessibleRequest request, 
 
 ClickResult ClickItem(AutomationState& state, int threadNumber, int64_t id, std::u16string_view item, int64_t kind,
                       int64_t check, int64_t n) {
+  BeginControlOperation();
   AutomationHost& host = state.host();
   PumpFor(host, 8);
   const bool checkMode = (AdjustedKind(kind) & clk::kCheckMode) != 0;
@@ -139,6 +141,7 @@ ClickResult ClickItem(AutomationState& state, int threadNumber, int64_t id, std:
 
 int64_t CheckButton(AutomationState& state, int threadNumber, int64_t id, std::u16string_view item, int64_t n,
                     int64_t acc) {
+  BeginControlOperation();
   if (n < 1) n = 1;
   if (acc == 0) return ClickItem(state, threadNumber, id, item, kCheckButtonKind, 0, n).value;
   const WindowHandle window = id > 0 ? state.ids().ResolveWindow(id) : 0;

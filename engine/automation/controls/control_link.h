@@ -1,7 +1,8 @@
 // Messages to another program's control that cannot hang the script: each
-// is sent with the abort-if-hung flag and a time-out, and once the control
-// has not answered, the link gives up on it for the rest of the operation
-// instead of waiting again for every later message.
+// is sent with the abort-if-hung flag and a time-out, and once a control
+// has not answered, every link to a window of the same thread gives up on
+// it for the rest of the operation instead of waiting again for every
+// later message.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 #include "engine/automation/window_handle.h"
 
 namespace orba::automation {
+
+// Starts an operation of a script thread (one CLKITEM, GETSTR, ...): the
+// programs found silent in an earlier one are asked again.
+void BeginControlOperation();
 
 class ControlLink {
  public:

@@ -93,6 +93,7 @@ void TypeText(AutomationHost& host, WindowHandle control, std::u16string_view te
 
 std::optional<std::u16string> GetStr(AutomationState& state, int threadNumber, int64_t id, int64_t n, int64_t kind,
                                      bool mouse) {
+  BeginControlOperation();
   AutomationHost& host = state.host();
   if (id == 0) {
     PumpFor(host, 2);
@@ -131,6 +132,7 @@ std::optional<std::u16string> GetStr(AutomationState& state, int threadNumber, i
 
 void SendStr(AutomationState& state, int threadNumber, int64_t id, std::u16string_view text, int64_t n, int64_t mode,
              int64_t acc) {
+  BeginControlOperation();
   AutomationHost& host = state.host();
   if (id == 0) {
     WriteClipboardText(host, text);

@@ -6,6 +6,7 @@
 
 #include "engine/automation/accessibility_paths.h"
 #include "engine/automation/controls/control_collection.h"
+#include "engine/automation/controls/control_link.h"
 #include "engine/automation/controls/control_readers.h"
 #include "engine/automation/controls/control_texts.h"
 #include "engine/automation/controls/item_names.h"
@@ -86,6 +87,7 @@ BOOL CALLBACK AddDescendant(HWND window, LPARAM list) {
 
 int64_t GetItem(AutomationState& state, int threadNumber, int64_t id, int64_t kind, int64_t n, int64_t column,
                 bool enabledOnly, int64_t accMax, std::vector<std::u16string>& items) {
+  BeginControlOperation();
   items.clear();
   const WindowHandle window = state.ids().ResolveWindow(id);
   if (!window) return 0;
@@ -110,6 +112,7 @@ int64_t GetItem(AutomationState& state, int threadNumber, int64_t id, int64_t ki
 
 std::optional<std::u16string> GetSelectedItems(AutomationState& state, int threadNumber, int64_t id, int64_t n,
                                                int64_t column) {
+  BeginControlOperation();
   const WindowHandle window = state.ids().ResolveWindow(id);
   if (!window) return std::nullopt;
   if (n < 1) n = 1;
@@ -125,6 +128,7 @@ std::optional<std::u16string> GetSelectedItems(AutomationState& state, int threa
 }
 
 uint64_t GetCtlHnd(AutomationState& state, int threadNumber, int64_t id, std::u16string_view item, int64_t n) {
+  BeginControlOperation();
   (void)threadNumber;
   const WindowHandle window = state.ids().ResolveWindow(id);
   if (!window) return 0;

@@ -114,6 +114,9 @@ int64_t Item(WindowHandle window, const Slider& slider, int64_t item) {
 
 void MoveControl(AutomationState& state, WindowHandle window, const Slider& slider, int64_t value, int64_t options) {
   if (!(options & clk::kBack)) ForceForeground(state, window, false);
+  // A value beyond the range can only be approached to its end.
+  const Reading range = Read(slider);
+  if (range.max >= range.min) value = std::clamp(value, range.min, range.max);
   ControlLink link(slider.handle);
   if (slider.type == SliderType::kTrackBar) link.Send(TBM_SETPOS, TRUE, static_cast<LPARAM>(value));
   else link.Send(SBM_SETPOS, static_cast<WPARAM>(value), TRUE);
@@ -148,6 +151,7 @@ AccessibleRequest SliderRequest(int threadNumber, WindowHandle window, int64_t n
 }  // namespace
 
 int64_t GetSlider(AutomationState& state, int threadNumber, int64_t id, int64_t n, int64_t item, bool foreground) {
+  BeginControlOperation();
   const WindowHandle window = state.ids().ResolveWindow(id);
   if (!window) return 0;
   if (NeedsUiAutomation(window)) {
@@ -164,6 +168,7 @@ int64_t GetSlider(AutomationState& state, int threadNumber, int64_t id, int64_t 
 
 SetSliderResult SetSlider(AutomationState& state, int threadNumber, int64_t id, int64_t value, int64_t n,
                           bool foreground) {
+  BeginControlOperation();
   if (value == kGetSliderPosition) return {true, GetSlider(state, threadNumber, id, n, kSliderPos, foreground)};
   const WindowHandle window = state.ids().ResolveWindow(id);
   if (!window) return {};

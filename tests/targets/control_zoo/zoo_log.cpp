@@ -25,6 +25,11 @@ void OpenLog(const std::wstring& path) {
                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+void CloseLog() {
+  if (logFile != INVALID_HANDLE_VALUE) CloseHandle(logFile);
+  logFile = INVALID_HANDLE_VALUE;
+}
+
 void LogLine(std::wstring_view line) {
   if (logFile == INVALID_HANDLE_VALUE) return;
   std::string bytes = ToUtf8(line);

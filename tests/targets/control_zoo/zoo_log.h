@@ -10,6 +10,8 @@
 namespace zoo {
 
 void OpenLog(const std::wstring& path);
+// Closes the log file (a test that hosted the windows in its own process).
+void CloseLog();
 // Writes `line` (without line end) as UTF-8 followed by "\n".
 void LogLine(std::wstring_view line);
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +18,8 @@
 #include "engine/automation/automation_state.h"
 #include "engine/common/utf.h"
 #include "engine/platform/platform.h"
+#include "zoo_log.h"
+#include "zoo_windows.h"
 
 namespace orba::testing {
 
@@ -220,6 +223,44 @@ class HostedWindow {
   uintptr_t window() const { return window_.load(); }
 
  private:
+  std::atomic<uintptr_t> window_{0};
+  std::thread thread_;
+};
+
+// ControlZoo's main window on a thread of the test process, logging to a
+// file of its own: for what Wine does not do across processes (menus and
+// window scroll bars of another process, notifications sent to another
+// process). Closed and joined when it goes out of scope.
+class HostedZoo {
+ public:
+  HostedZoo() : log_(NewLogPath()) {
+    thread_ = std::thread([this] {
+      zoo::OpenLog(log_.path());
+      INITCOMMONCONTROLSEX icc{sizeof icc, ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES | ICC_BAR_CLASSES};
+      InitCommonControlsEx(&icc);
+      zoo::Options options;
+      options.mainTitle = L"Hosted Zoo";
+      options.second = false;
+      HWND w = zoo::CreateMainWindow(GetModuleHandleW(nullptr), options, true);
+      window_.store(reinterpret_cast<uintptr_t>(w));
+      MSG msg;
+      while (w && GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+      }
+      zoo::CloseLog();
+    });
+    WaitUntil([this] { return window_.load() != 0; });
+  }
+  ~HostedZoo() {
+    PostMessageW(reinterpret_cast<HWND>(window_.load()), WM_CLOSE, 0, 0);
+    thread_.join();
+  }
+  uintptr_t window() const { return window_.load(); }
+  const ZooLog& log() const { return log_; }
+
+ private:
+  ZooLog log_;
   std::atomic<uintptr_t> window_{0};
   std::thread thread_;
 };
