@@ -5,8 +5,10 @@
 # the EMULATOR a .win.out, .win.err or .win.code takes the place of its
 # plain form. Line ends are compared without CR, so Windows output matches.
 # In the .args file "@WORK@" is a folder for the files a test writes and
-# "@ZOO@" the test-target program (CONTROL_ZOO) and "@BOARD@" the image
-# test target (IMAGE_BOARD), all as the program sees them.
+# "@ZOO@" the test-target program (CONTROL_ZOO), "@BOARD@" the image
+# test target (IMAGE_BOARD), "@COMSERVER@" the COM test server (COM_SERVER)
+# and "@DROPTARGET@" the drop target (DROP_TARGET), all as the program sees
+# them.
 #   cmake -DPROGRAM=... [-DEMULATOR=...] [-DWORK_DIR=...] [-DCONTROL_ZOO=...]
 #         -DSCRIPT=... -P run_script_test.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
@@ -29,10 +31,14 @@ if(EXISTS "${stem}.args")
   program_path(work "${WORK_DIR}")
   program_path(zoo "${CONTROL_ZOO}")
   program_path(board "${IMAGE_BOARD}")
+  program_path(com_server "${COM_SERVER}")
+  program_path(drop_target "${DROP_TARGET}")
   foreach(line IN LISTS lines)
     string(REPLACE "@WORK@" "${work}" line "${line}")
     string(REPLACE "@ZOO@" "${zoo}" line "${line}")
     string(REPLACE "@BOARD@" "${board}" line "${line}")
+    string(REPLACE "@COMSERVER@" "${com_server}" line "${line}")
+    string(REPLACE "@DROPTARGET@" "${drop_target}" line "${line}")
     list(APPEND args "${line}")
   endforeach()
 endif()

@@ -9,6 +9,7 @@
 #include "engine/builtins/threads/threads.h"
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
+#include "engine/builtins/com/com_family.h"
 #endif
 
 namespace orba::builtins {
@@ -22,7 +23,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterThreadFunctions(registry);
   RegisterDllCalls(registry);
 #ifdef _WIN32
-  RegisterAutomationFunctions(registry);
+  RegisterComFunctions(registry, RegisterAutomationFunctions(registry));
 #endif
 }
 

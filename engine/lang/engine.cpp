@@ -327,4 +327,10 @@ bool TUScript::ComErrorFlag(const EvalContext&) const {
   return (thread ? thread : mainThread_.get())->comErrorFlag;
 }
 
+void TUScript::ReportComFailure(THensuFmt& frame, const std::u16string& message) {
+  ThreadState& thread = CurrentThread();
+  thread.comErrorFlag = true;
+  if (!thread.comErrorsIgnored) ReportError(frame, message);
+}
+
 }  // namespace orba::lang

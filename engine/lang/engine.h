@@ -148,6 +148,12 @@ class TUScript : public RuntimeHooks {
   // stopping or the function does not exist.
   bool RunHandler(const std::u16string& fullName, const std::u16string& module, std::vector<HandlerLocal>& locals);
 
+  // ---- COM failures --------------------------------------------------------------------
+  // A failed COM operation of the calling script thread: its COM_ERR_FLG
+  // becomes TRUE and, unless COM_ERR_IGN is in force, `message` goes
+  // through the error path.
+  void ReportComFailure(THensuFmt& frame, const std::u16string& message);
+
   // ---- RuntimeHooks ----------------------------------------------------------------
   bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopPendingHere(); }
   bool CheckMode() const override { return checkMode_; }

@@ -40,13 +40,14 @@ void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
   }
 }
 
-void RegisterAutomationFunctions(BuiltinRegistry& registry) {
+AutomationFamily& RegisterAutomationFunctions(BuiltinRegistry& registry) {
   AutomationFamily& family = registry.AddFamily(std::make_unique<AutomationFamily>(registry));
   RegisterWindowFunctions(registry, family);
   RegisterInputFunctions(registry, family);
   RegisterImageFunctions(registry, family);
   RegisterControlFunctions(registry, family);
   RegisterTextFunctions(registry, family);
+  return family;
 }
 
 }  // namespace orba::builtins

@@ -44,8 +44,9 @@ class AutomationFamily : public BuiltinFamily {
   automation::AutomationState state_;
 };
 
-// Adds the family and registers all automation built-ins.
-void RegisterAutomationFunctions(BuiltinRegistry& registry);
+// Adds the family and registers all automation built-ins; the family is
+// there for the families that act on windows too (COM's DROPFILE).
+AutomationFamily& RegisterAutomationFunctions(BuiltinRegistry& registry);
 
 // Built-ins that work on the family's automation state, by name.
 using AutomationFunction = void (*)(automation::AutomationState& state, BuiltinCall& call);

@@ -1,12 +1,13 @@
 // LENGTH(x): x is read as written. A declared array (with some of its
 // indexes) gives the element count of the next dimension, a hash table its
-// number of entries, any other value its length as text (an array value
-// its element count).
+// number of entries, an object with items their number, any other value its
+// length as text (an array value its element count).
 #include <mutex>
 
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/text/text_common.h"
 #include "engine/builtins/text/text_functions.h"
+#include "engine/com/collection_array.h"
 #include "engine/lang/engine.h"
 #include "engine/lang/expression_eval.h"
 #include "engine/lang/expression_parser.h"
@@ -62,6 +63,16 @@ bool MeasureEvaluated(BuiltinCall& call) {
   if (outcome.failed) {
     call.failed = true;
     return false;
+  }
+  // An object with items counts them (into ALL_OLE_ITEM_TMP, as GETOLEITEM
+  // would); one without is measured as its text.
+  if (outcome.value.IsObjectKind()) {
+    const com::MemberOutcome items =
+        com::EnumerateIntoArray(outcome.value, u"ALL_OLE_ITEM_TMP", call.context.store, call.context.frame);
+    if (items.ok) {
+      call.result = CountValue(items.value.IntegerValue());
+      return true;
+    }
   }
   call.result = CountValue(MeasureValue(outcome.value));
   return true;

@@ -230,30 +230,34 @@ EventSinks::Result EventSinks::Connect(const lang::Value& source, std::u16string
   size_t index = 0;
   while (index < slots_.size() && slots_[index].sink) ++index;
   if (index == slots_.size()) slots_.emplace_back();
+  // The slot is filled before the connection is made: an event may arrive
+  // while the connecting calls are still under way.
   auto* sink = new EventSink(*this, index, iid);
+  Slot& slot = slots_[index];
+  slot.source = source;
+  slot.identity = object->Identity();
+  slot.iid = iid;
+  slot.routes = {route};
+  slot.sink = sink;
   IConnectionPointContainer* container = nullptr;
   IConnectionPoint* point = nullptr;
   DWORD cookie = 0;
   HRESULT hr = dispatch->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container));
   if (SUCCEEDED(hr)) hr = container->FindConnectionPoint(iid, &point);
   if (SUCCEEDED(hr)) hr = point->Advise(static_cast<IDispatch*>(sink), &cookie);
+  slots_[index].cookie = cookie;
   if (point) point->Release();
   if (container) container->Release();
   dispatch->Release();
   if (FAILED(hr)) {
-    sink->Detach();
-    sink->Release();
+    Slot& failed = slots_[index];
+    failed.sink->Detach();
+    failed.sink->Release();
+    failed = Slot{};
     error = HresultText(hr);
     return Result::kFailed;
   }
-  Slot& slot = slots_[index];
-  slot.source = source;
-  slot.identity = object->Identity();
-  slot.iid = iid;
-  slot.cookie = cookie;
-  slot.routes = {route};
-  slot.sink = sink;
-  slot.office = IsOfficeObject(source);
+  slots_[index].office = IsOfficeObject(source);
   return Result::kConnected;
 }
 

@@ -4,13 +4,17 @@
 //   OrbaTestServer.exe /RegServer     registers OrbaTest.Server machine-wide
 //   OrbaTestServer.exe /UnregServer   removes the registration
 //   OrbaTestServer.exe -Embedding     started by COM: serves objects until the last one goes
-//   OrbaTestServer.exe /active NAME   one object named NAME in the running object table,
-//                                     until its Quit (or two minutes)
+//   OrbaTestServer.exe /active NAME [/firelog=FILE]
+//                                     one object named NAME in the running object table,
+//                                     until its Quit (or two minutes); with a log, it fires
+//                                     Ping(NAME, n) every 200 ms while a sink is connected
+//                                     and logs "PING n -> <count the sinks left>"
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "server_ids.h"
@@ -110,8 +114,25 @@ int Serve() {
   return 0;
 }
 
-int ServeActive(const std::wstring& name) {
+TestServer* g_active = nullptr;
+std::wstring g_fireLog;
+long g_fired = 0;
+
+void CALLBACK FireToLog(HWND, UINT, UINT_PTR, DWORD) {
+  if (!g_active || g_active->SinkCount() == 0) return;
+  ++g_fired;
+  const long after = g_active->FirePing(g_active->Name(), g_fired);
+  if (FILE* log = _wfopen(g_fireLog.c_str(), L"a")) {
+    std::fprintf(log, "PING %ld -> %ld\n", g_fired, after);
+    std::fclose(log);
+  }
+}
+
+int ServeActive(const std::wstring& name, const std::wstring& fireLog) {
   auto* server = new TestServer(name);
+  g_active = server;
+  g_fireLog = fireLog;
+  if (!fireLog.empty()) SetTimer(nullptr, 0, 200, FireToLog);
   DWORD cookie = 0;
   if (FAILED(RegisterActiveObject(static_cast<IDispatch*>(server), kClsid, ACTIVEOBJECT_STRONG, &cookie))) {
     server->Release();
@@ -119,6 +140,7 @@ int ServeActive(const std::wstring& name) {
   }
   RunMessageLoop();
   RevokeActiveObject(cookie, nullptr);
+  g_active = nullptr;
   server->Release();
   return 0;
 }
@@ -149,7 +171,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   if (_wcsicmp(mode.c_str(), L"/UnregServer") == 0 || _wcsicmp(mode.c_str(), L"-UnregServer") == 0) return Unregister();
   if (FAILED(OleInitialize(nullptr))) return 2;
   int code = 2;
-  if (_wcsicmp(mode.c_str(), L"/active") == 0 && argc > 2) code = ServeActive(argv[2]);
+  if (_wcsicmp(mode.c_str(), L"/active") == 0 && argc > 2)
+    code = ServeActive(argv[2], argc > 3 && wcsncmp(argv[3], L"/firelog=", 9) == 0 ? argv[3] + 9 : L"");
   else if (_wcsicmp(mode.c_str(), L"-Embedding") == 0 || _wcsicmp(mode.c_str(), L"/Embedding") == 0) code = Serve();
   OleUninitialize();
   LocalFree(argv);

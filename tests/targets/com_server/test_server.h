@@ -53,8 +53,10 @@ class TestServer : public DispatchTable, public IConnectionPointContainer {
   STDMETHODIMP EnumConnectionPoints(IEnumConnectionPoints** out) override;
   STDMETHODIMP FindConnectionPoint(REFIID iid, IConnectionPoint** out) override;
 
-  // Fires Ping(text, count) and then Done().
+  // Fires Ping(text, count) and then Done(); the count the sinks left.
   long FirePing(const std::wstring& text, long count);
+  size_t SinkCount() const { return events_.SinkCount(); }
+  const std::wstring& Name() const { return name_; }
 
  protected:
   void* ExtraInterface(REFIID riid) override;
