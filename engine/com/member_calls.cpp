@@ -127,7 +127,9 @@ MemberOutcome EvaluateChain(const ChainSyntax& chain, MemberHost& host) {
   Value current;
   size_t consumed = 0;
   if (!host.HeadValue(chain, current, consumed)) return MemberOutcome::Abandoned();
-  std::u16string_view before = chain.headKind == HeadKind::kWithObject ? u"WITH" : chain.headText;
+  // Both branches as views: a mixed conditional would make a temporary string.
+  std::u16string_view before =
+      chain.headKind == HeadKind::kWithObject ? std::u16string_view(u"WITH") : std::u16string_view(chain.headText);
   for (size_t i = consumed; i < chain.components.size(); ++i) {
     const ComponentSyntax& component = chain.components[i];
     AutomationObject* object = AsAutomationObject(current);
