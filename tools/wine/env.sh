@@ -54,6 +54,14 @@ start() {
     timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$log/reg.log" 2>&1 < /dev/null
     timeout 60 wineserver -w
   fi
+  # Wine's virtual desktop also in a prefix made elsewhere: without it (and
+  # without a window manager) every closing window lingers, hidden, for 2 s
+  # while Wine waits for a window manager to confirm it is gone.
+  if ! grep -q '"Desktop"="Default"' "$prefix/user.reg" 2>/dev/null; then
+    timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >>"$log/reg.log" 2>&1 < /dev/null
+    timeout 60 /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1280x1024 /f >>"$log/reg.log" 2>&1 < /dev/null
+    timeout 60 wineserver -w
+  fi
   # Japanese glyphs: the Japanese system fonts are replaced by IPA fonts
   # (fonts-ipafont-gothic), so Japanese captions and text show in tests.
   if [ ! -f "$prefix/japanese-fonts.done" ]; then
