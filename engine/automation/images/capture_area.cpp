@@ -76,25 +76,57 @@ bool PartlyHidden(AutomationState& state, HWND window, const RECT& area) {
   return false;
 }
 
-// The window paints itself (its client area in client mode) into a bitmap
-// of its size; the area (relative to that bitmap) is taken from it.
+constexpr UINT kRenderFullContent = 2;  // PW_RENDERFULLCONTENT: composed content too
+
+// `window` paints itself (PrintWindow with `flags`) into a new w x h bitmap,
+// which is copied to `target` at (x, y).
+bool PrintCopy(HWND window, UINT flags, HDC screen, int w, int h, HDC target, int x, int y) {
+  HDC memory = CreateCompatibleDC(screen);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, w, h) : nullptr;
+  bool ok = false;
+  if (bitmap) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    ok = PrintWindow(window, memory, flags) != FALSE && BitBlt(target, x, y, w, h, memory, 0, 0, SRCCOPY) != FALSE;
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
+  if (memory) DeleteDC(memory);
+  return ok;
+}
+
+// The window paints itself into a bitmap, from which the area (relative to
+// the window's rectangle, or to its client area in client mode) is taken.
+// An area inside the client area needs only the client area painted. For
+// the whole window, the client area is painted once more on its own and put
+// in its place: where PrintWindow works through WM_PRINT, the window's
+// WM_PRINTCLIENT paints at the bitmap's origin, over the frame.
 bool PaintedPixels(HWND window, bool client, int x, int y, int w, int h, images::Bitmap& picture) {
-  RECT r{};
-  if (client ? !GetClientRect(window, &r) : !GetWindowRect(window, &r)) return false;
-  const int ww = r.right - r.left, wh = r.bottom - r.top;
-  if (ww <= 0 || wh <= 0) return false;
+  RECT frame{}, inner{};
+  if (!GetWindowRect(window, &frame) || !GetClientRect(window, &inner)) return false;
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const int cx = origin.x - frame.left, cy = origin.y - frame.top;  // the client area in the window's bitmap
+  const int cw = inner.right, ch = inner.bottom;
+  const bool clientOnly = client || (x >= cx && y >= cy && x + w <= cx + cw && y + h <= cy + ch);
+  if (clientOnly && !client) {
+    x -= cx;
+    y -= cy;
+  }
+  const int bw = clientOnly ? cw : frame.right - frame.left, bh = clientOnly ? ch : frame.bottom - frame.top;
+  if (bw <= 0 || bh <= 0) return false;
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateCompatibleBitmap(screen, ww, wh);
+  HBITMAP bitmap = memory ? CreateCompatibleBitmap(screen, bw, bh) : nullptr;
   bool ok = false;
-  if (memory && bitmap) {
+  if (bitmap) {
     HGDIOBJ old = SelectObject(memory, bitmap);
-    constexpr UINT kRenderFullContent = 2;
-    ok = PrintWindow(window, memory, (client ? PW_CLIENTONLY : 0) | kRenderFullContent) != FALSE;
+    ok = PrintWindow(window, memory, (clientOnly ? PW_CLIENTONLY : 0) | kRenderFullContent) != FALSE;
+    if (ok && !clientOnly && cw > 0 && ch > 0)
+      ok = PrintCopy(window, PW_CLIENTONLY | kRenderFullContent, screen, cw, ch, memory, cx, cy);
     if (ok) ok = ReadPixels(memory, x, y, w, h, picture);
     SelectObject(memory, old);
+    DeleteObject(bitmap);
   }
-  if (bitmap) DeleteObject(bitmap);
   if (memory) DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   return ok;
