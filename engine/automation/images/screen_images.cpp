@@ -7,10 +7,10 @@
 #include "engine/automation/direct_input.h"
 #include "engine/automation/images/capture_area.h"
 #include "engine/automation/images/clipboard_bitmap.h"
-#include "engine/automation/images/jpeg_file.h"
 #include "engine/automation/mouse_input.h"
 #include "engine/automation/window_geometry.h"
 #include "engine/images/bmp_file.h"
+#include "engine/images/jpeg_file.h"
 #include "engine/platform/platform.h"
 
 namespace orba::automation {
@@ -182,8 +182,9 @@ SaveImgOutcome SaveImg(AutomationState& state, int threadNumber, const SaveImgAr
     return outcome;
   }
   outcome.file = SavedFileName(args.file, jpeg);
-  std::string bytes;
-  if (jpeg ? !EncodeJpeg(picture, static_cast<int>(args.format), bytes) : (bytes = images::EncodeBmp(picture, BmpDepth(args.format))).empty()) {
+  const std::string bytes = jpeg ? images::EncodeJpeg(picture, static_cast<int>(args.format))
+                                 : images::EncodeBmp(picture, BmpDepth(args.format));
+  if (bytes.empty()) {
     outcome.status = SaveImgStatus::kSaveFailed;
     return outcome;
   }
