@@ -8,6 +8,7 @@
 #include "engine/automation/images/capture_area.h"
 #include "engine/automation/images/clipboard_bitmap.h"
 #include "engine/automation/mouse_input.h"
+#include "engine/common/string_helpers.h"
 #include "engine/automation/window_geometry.h"
 #include "engine/images/bmp_file.h"
 #include "engine/images/jpeg_file.h"
@@ -123,8 +124,7 @@ std::u16string SavedFileName(std::u16string name, bool jpeg) {
   const size_t dot = name.find_last_of(u'.');
   std::u16string extension;
   if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) {
-    extension = name.substr(dot);
-    for (char16_t& c : extension) c = (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c;
+    extension = UpperCase(std::u16string_view(name).substr(dot));
   }
   if (jpeg) {
     if (extension != u".JPG" && extension != u".JPE" && extension != u".JPEG") name += u".jpg";
