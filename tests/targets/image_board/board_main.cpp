@@ -64,6 +64,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
   // The pictures a test looks for, as files, and the board that shows them.
   WriteFile(folder + L"pattern.bmp", orba::images::EncodeBmp(Pattern(0), 24));
   WriteFile(folder + L"framed.bmp", orba::images::EncodeBmp(Framed(), 24));
+  WriteFile(folder + L"tall.bmp", orba::images::EncodeBmp(orba::images::Bitmap(1, 1082, orba::images::Rgb(255, 255, 255)), 24));
   const Board board = MakeBoard();
   for (const std::string& line : board.placed) Log(line);
 
