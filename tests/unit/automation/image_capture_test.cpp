@@ -1,6 +1,7 @@
 // Foreground and background capture of a board window hosted in this
 // process: a covered window is found by CHKIMG only when it paints itself
-// into the capture, at the same positions as when it was in view.
+// into the capture, at the same positions as when it was in view; CHKIMG's
+// image cache lasts one run.
 #include <gtest/gtest.h>
 
 #include "engine/automation/images/capture_area.h"
@@ -11,6 +12,7 @@
 #include "engine/images/bmp_file.h"
 #include "engine/images/image_cache.h"
 #include "tests/unit/automation/hosted_board.h"
+#include "tests/unit/builtins/script_runner.h"
 #include "tests/unit/common/temp_folder.h"
 
 namespace orba::automation {
@@ -103,6 +105,33 @@ TEST_F(ImageCaptureTest, ACoveredApplicationFrameIsCapturedInTheBackgroundByItse
   ASSERT_TRUE(board.Cover(state));
   EXPECT_TRUE(FindAll(board, kClientMode, kForeground).empty());
   EXPECT_EQ(FindAll(board, kClientMode, kChosen), Patterns(board, kClientMode));
+}
+
+// The images CHKIMG loaded are forgotten when a run ends: a file changed
+// without a new write time (a copy that kept its time) is read afresh by the
+// next run of the same engine.
+TEST_F(ImageCaptureTest, EachRunReadsTheImageFilesAfresh) {
+  HostedBoard board(130, 100);
+  ASSERT_NE(board.window(), nullptr);
+  ASSERT_TRUE(board.Shown(state));
+  testing::ScriptRunner runner;
+  const std::vector<std::u16string> script{u"PRINT CHKIMG(\"" + patternFile + u"\")"};
+  ASSERT_EQ(runner.Run(script), lang::RunResult::kFinished);
+
+  const double cacheKey = platform::FileModifiedTime(patternFile);
+  const std::wstring name(patternFile.begin(), patternFile.end());
+  WIN32_FILE_ATTRIBUTE_DATA before{};
+  ASSERT_TRUE(GetFileAttributesExW(name.c_str(), GetFileExInfoStandard, &before));
+  ASSERT_TRUE(platform::WriteWholeFile(patternFile, images::EncodeBmp(images::Bitmap(24, 16, images::Rgb(1, 2, 3)), 24)));
+  HANDLE file = CreateFileW(name.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime));
+  CloseHandle(file);
+  ASSERT_EQ(platform::FileModifiedTime(patternFile), cacheKey) << "the file looks unchanged to the cache";
+
+  ASSERT_EQ(runner.Run(script), lang::RunResult::kFinished);
+  EXPECT_EQ(runner.host.printed, (std::vector<std::u16string>{u"True", u"False"}));
+  EXPECT_TRUE(runner.host.errors.empty());
 }
 
 }  // namespace
