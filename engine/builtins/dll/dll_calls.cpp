@@ -37,9 +37,12 @@ std::u16string TypeMismatchMessage() {
 
 // What one engine keeps for its DLL calls: the loaded libraries (never
 // released; a failed load is not tried again) and the declarations read.
-class DllCalls {
+class DllCalls final : public BuiltinFamily {
  public:
-  explicit DllCalls(BuiltinRegistry& registry) : registry_(registry) {}
+  explicit DllCalls(BuiltinRegistry& registry) : registry_(registry), variants_(dll::MakeVariantBridge()) {}
+  void EndOfRun() override {
+    if (variants_) variants_->EndOfRun();
+  }
 
   std::optional<CallOutcome> Call(std::u16string_view declaredName, std::u16string_view declaration,
                                   const lang::CallSite& site, lang::EvalContext& context);
@@ -56,6 +59,7 @@ class DllCalls {
   std::mutex lock_;  // script threads share both tables
   std::map<std::u16string, void*> libraries_;
   std::map<std::u16string, std::shared_ptr<const DllSignature>, std::less<>> signatures_;
+  std::unique_ptr<dll::RunVariantBridge> variants_;
 };
 
 std::shared_ptr<const DllSignature> DllCalls::SignatureOf(std::u16string_view declaration) {
@@ -146,7 +150,7 @@ std::optional<CallOutcome> DllCalls::Call(std::u16string_view declaredName, std:
   if (!GatherArguments(*signature, call, arguments, arrays)) return CallOutcome{Value::Number(0), true};
   if (context.hooks.IsStopping()) return CallOutcome{Value::Number(0), true};
 
-  dll::VariantBridge* variants = dll::SystemVariantBridge();
+  dll::VariantBridge* variants = variants_.get();
   DllCallImage image;
   switch (image.Build(*signature, arguments, variants)) {
     case BuildError::kNone: break;
@@ -223,9 +227,9 @@ std::optional<CallOutcome> DllCalls::Call(std::u16string_view declaredName, std:
 }  // namespace
 
 void RegisterDllCalls(BuiltinRegistry& registry) {
-  auto calls = std::make_shared<DllCalls>(registry);
-  registry.SetDllCall([calls](std::u16string_view name, std::u16string_view declaration, const lang::CallSite& site,
-                              lang::EvalContext& context) { return calls->Call(name, declaration, site, context); });
+  DllCalls& calls = registry.AddFamily(std::make_unique<DllCalls>(registry));
+  registry.SetDllCall([&calls](std::u16string_view name, std::u16string_view declaration, const lang::CallSite& site,
+                              lang::EvalContext& context) { return calls.Call(name, declaration, site, context); });
 }
 
 }  // namespace orba::builtins

@@ -205,6 +205,7 @@ DllCallImage::~DllCallImage() {
   for (auto& storage : storage_) {
     if (!storage) continue;
     if (storage->variantUsed) variants_->Clear(storage->variant);
+    if (storage->safeArray) variants_->FreeSafeArray(storage->safeArray);
   }
 }
 

@@ -61,6 +61,8 @@ class VariantBridge {
   virtual void* SafeArrayOf(const lang::Value& value) = 0;
   // An array value holding the safe array's elements (a copy).
   virtual lang::Value FromSafeArray(void* safeArray) = 0;
+  // Destroys a safe array that SafeArrayOf made.
+  virtual void FreeSafeArray(void* safeArray) = 0;
 };
 
 enum class BuildError {

@@ -1,6 +1,7 @@
 // DllProbe.dll: reports what each call received and changes what the
 // pointers address (see README.md).
 #include <windows.h>
+#include <oleauto.h>
 
 #include <cstdio>
 #include <cstring>
@@ -272,6 +273,81 @@ __declspec(dllexport) DWORD ProbeReturnDword() { return 4000000000u; }
 __declspec(dllexport) int ProbeReturnInt() { return -42; }
 __declspec(dllexport) char ProbeReturnChar() { return 'K'; }
 __declspec(dllexport) wchar_t ProbeReturnWChar() { return L'字'; }
+
+// A variant's kind and text; the second one (by reference) becomes a text.
+__declspec(dllexport) int ProbeVariant(VARIANT* value, VARIANT* changed) {
+  g_report.clear();
+  Add("vt", Num(value ? value->vt : -1));
+  VARIANT text;
+  VariantInit(&text);
+  if (value && SUCCEEDED(VariantChangeType(&text, value, 0, VT_BSTR))) AddWide("text", text.bstrVal);
+  VariantClear(&text);
+  if (changed) {
+    Add("was", Num(changed->vt));
+    VariantClear(changed);
+    changed->vt = VT_BSTR;
+    changed->bstrVal = SysAllocString(L"changed");
+  }
+  return value ? value->vt : -1;
+}
+
+// A safe array of variants or of 4-byte integers: reports its bounds and
+// the sum, then multiplies every element by 10.
+__declspec(dllexport) int ProbeSafeArray(SAFEARRAY* array) {
+  g_report.clear();
+  if (!array) return -1;
+  VARTYPE type = VT_EMPTY;
+  SafeArrayGetVartype(array, &type);
+  LONG low = 0, high = -1;
+  SafeArrayGetLBound(array, 1, &low);
+  SafeArrayGetUBound(array, 1, &high);
+  Add("dims", Num(SafeArrayGetDim(array)));
+  Add("bounds", Num(low) + ".." + Num(high));
+  double sum = 0;
+  for (LONG k = low; k <= high; ++k) {
+    if (type == VT_VARIANT) {
+      VARIANT element, number;
+      VariantInit(&element);
+      VariantInit(&number);
+      SafeArrayGetElement(array, &k, &element);
+      if (SUCCEEDED(VariantChangeType(&number, &element, 0, VT_R8))) {
+        sum += number.dblVal;
+        number.dblVal *= 10;
+        SafeArrayPutElement(array, &k, &number);
+      }
+      VariantClear(&element);
+    } else if (type == VT_I4) {
+      LONG element = 0;
+      SafeArrayGetElement(array, &k, &element);
+      sum += element;
+      element *= 10;
+      SafeArrayPutElement(array, &k, &element);
+    }
+  }
+  Add("sum", Real(sum));
+  return static_cast<int>(high - low + 1);
+}
+
+__declspec(dllexport) VARIANT ProbeReturnVariant() {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_BSTR;
+  v.bstrVal = SysAllocString(L"variant result");
+  return v;
+}
+
+__declspec(dllexport) VARIANT ProbeReturnArray() {
+  VARIANT v;
+  VariantInit(&v);
+  SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, 3);
+  for (LONG k = 0; k < 3; ++k) {
+    LONG element = (k + 1) * 11;
+    SafeArrayPutElement(array, &k, &element);
+  }
+  v.vt = VT_ARRAY | VT_I4;
+  v.parray = array;
+  return v;
+}
 
 // 0: a write through a null pointer; 1: a raised exception; 2: an integer
 // division by zero. Any other kind returns normally.
