@@ -7,7 +7,9 @@
 // end, 1 after an error, 2 when the script cannot be loaded or fails its
 // checks, and the number given to EXITEXIT. A warning that lets the script
 // go on is asked at the terminal (yes aborts, no goes on); without a
-// terminal nobody can answer, and the run ends with the message.
+// terminal nobody can answer, and the run ends with the message. A script
+// that asks to be run again (POFF with P_ORBA_REEXEC and rerun) runs once
+// more when it has ended.
 #include <atomic>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ std::string Lines(const std::u16string& text) {
 
 class ConsoleHost : public orba::lang::EngineHost {
  public:
+  // POFF(P_ORBA_REEXEC, TRUE): the script runs once more after this run.
+  bool rerunRequested = false;
+  void RequestRerun() override { rerunRequested = true; }
   void PrintLine(const std::u16string& text) override {
     orba::platform::WriteStdout(orba::Utf16ToUtf8(text) + kNewline);
   }
@@ -107,7 +112,10 @@ int main(int argc, char** argv) {
   orba::platform::OnInterrupt(OnInterrupt);
 
   orba::lang::RunResult result = orba::lang::RunResult::kNotStarted;
-  orba::platform::RunWithLargeStack([&] { result = engine.RunFile(args[1], parameters); }, kScriptStackBytes);
+  do {
+    host.rerunRequested = false;
+    orba::platform::RunWithLargeStack([&] { result = engine.RunFile(args[1], parameters); }, kScriptStackBytes);
+  } while (host.rerunRequested);
   g_engine = nullptr;
 
   if (engine.ExitCodeRequested()) return engine.ExitCode();

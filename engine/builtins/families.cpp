@@ -10,6 +10,7 @@
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/builtins/com/com_family.h"
+#include "engine/builtins/system/system_functions.h"
 #endif
 
 namespace orba::builtins {
@@ -24,6 +25,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterDllCalls(registry);
 #ifdef _WIN32
   RegisterComFunctions(registry, RegisterAutomationFunctions(registry));
+  RegisterSystemFunctions(registry);
 #endif
 }
 

@@ -35,6 +35,10 @@ class EngineHost : public LoaderHost {
   // Called about every 10 ms while a script runs on the main thread, so the
   // program's windows stay responsive.
   virtual void Idle() {}
+  // The script asked to be run again once this run has ended (POFF with
+  // P_ORBA_REEXEC): the debugger starts it again, the command-line
+  // interpreter runs it once more.
+  virtual void RequestRerun() {}
 };
 
 }  // namespace orba::lang

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/common/utf.h"
+#include "engine/platform/platform.h"
 
 namespace orba::platform {
 namespace {
@@ -112,6 +113,18 @@ bool ReadStandardInputLine(std::u16string& line) {
   if (!bytes.empty() && bytes.back() == '\r') bytes.pop_back();
   line = Utf8ToUtf16(bytes);
   return true;
+}
+
+}  // namespace orba::platform
+
+namespace orba::platform {
+
+CommandResult RunCommandLine(const CommandRun&) { return CommandResult{}; }
+
+int ConsoleOutputCodePage() { return 65001; }
+
+std::u16string CodePageToUtf16(std::string_view bytes, int codePage) {
+  return codePage == 65001 ? Utf8ToUtf16(bytes) : AnsiToUtf16(bytes);
 }
 
 }  // namespace orba::platform
