@@ -64,7 +64,10 @@ execute_process(
   RESULT_VARIABLE code
   OUTPUT_VARIABLE out
   ERROR_VARIABLE err
-  TIMEOUT 60)
+  # Window tests on a loaded machine, the first in a new Wine environment
+  # (cold start) included, may take close to a minute; ctest's limit for the
+  # Windows build is 120 s.
+  TIMEOUT 110)
 
 set(expected_code 0)
 if(EXISTS "${expected_code_file}")
