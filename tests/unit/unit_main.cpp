@@ -1,8 +1,8 @@
 // Entry point of the unit-test program. Besides GoogleTest's own flags it
 // takes --source=TEXT: run only the tests defined in source files whose path
-// contains TEXT. The Windows build runs the program under Wine once per area
-// folder that way (once per file for the window tests), so that no single
-// run comes near ctest's time limit on a loaded machine.
+// contains TEXT. ctest runs the program once per area folder that way (once
+// per file for the window tests), so that no single run comes near ctest's
+// time limit on a loaded machine.
 #include <gtest/gtest.h>
 
 #include <cstdio>
