@@ -3,12 +3,14 @@
 // The images CHKIMG loads stay in a cache of this family until the run
 // ends.
 #include <memory>
+#include <new>
 
 #include "engine/automation/direct_input.h"
 #include "engine/automation/images/screen_images.h"
 #include "engine/builtins/arrays/array_reference.h"
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/common/message_language.h"
+#include "engine/common/utf.h"
 #include "engine/images/image_cache.h"
 #include "engine/lang/engine.h"
 #include "engine/lang/variable_store.h"
@@ -68,7 +70,18 @@ void ChkImg(AutomationState& state, images::ImageCache& cache, BuiltinCall& call
   store.ResetArray(u"ALL_IMG_X", frame);
   store.ResetArray(u"ALL_IMG_Y", frame);
 
-  const automation::ChkImgOutcome outcome = automation::ChkImg(state, cache, args.ThreadNumber(), chk);
+  // A failure inside the capture or the search (memory) is CHKIMG's own
+  // warning, which the user may go on from.
+  automation::ChkImgOutcome outcome;
+  try {
+    outcome = automation::ChkImg(state, cache, args.ThreadNumber(), chk);
+  } catch (const std::bad_alloc&) {
+    Warn(call, u"CHKIMG: error: " + Msg(u"メモリが足りません", u"Out of memory"));
+    return;
+  } catch (const std::exception& e) {
+    Warn(call, u"CHKIMG: error: " + Utf8ToUtf16(e.what()));
+    return;
+  }
   switch (outcome.status) {
     case automation::ChkImgStatus::kWindowMissing: return;
     case automation::ChkImgStatus::kCaptureFailed:
