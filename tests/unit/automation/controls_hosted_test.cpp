@@ -5,6 +5,9 @@
 // change is checked in the window's log.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "engine/automation/controls/click_item.h"
 #include "engine/automation/controls/click_options.h"
 #include "engine/automation/controls/control_texts.h"
@@ -172,6 +175,45 @@ TEST_F(ControlsHostedTest, MenuBarItemWithTheMouse) {
   EXPECT_NE(GetCtlHnd(state, 0, id, u"__GET_MENU_HND__", 0), 0u);
   PostMessageW(reinterpret_cast<HWND>(zoo.window()), WM_CANCELMODE, 0, 0);
   EXPECT_TRUE(WaitUntil([&] { return !IsWindowVisible(popup); }, 5000));
+}
+
+// A window without a menu of its own: while a popup menu is shown for it,
+// its menu is that popup's.
+TEST(ControlsPopupMenuTest, MenuHandleOfAShownPopup) {
+  TestHost host;
+  AutomationState state{host};
+  std::atomic<HWND> owner{nullptr};
+  std::atomic<HMENU> popupMenu{nullptr};
+  std::atomic<bool> menuClosed{false}, done{false};
+  std::thread thread([&] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"OrbaPopupOwner";
+    RegisterClassW(&wc);
+    HWND w = CreateWindowExW(0, wc.lpszClassName, L"Popup Owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 400,
+                             300, nullptr, nullptr, nullptr, nullptr);
+    HMENU menu = CreatePopupMenu();
+    AppendMenuW(menu, MF_STRING, 101, L"Popup Item");
+    SetForegroundWindow(w);
+    popupMenu = menu;
+    owner = w;
+    TrackPopupMenu(menu, TPM_RETURNCMD, 150, 150, 0, w, nullptr);  // until cancelled
+    menuClosed = true;
+    WaitUntil([&] { return done.load(); });
+    DestroyMenu(menu);
+    DestroyWindow(w);
+  });
+  ASSERT_TRUE(WaitUntil([&] { return owner.load() != nullptr; }));
+  HWND popup = nullptr;
+  EXPECT_TRUE(WaitUntil([&] { return (popup = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(popup); }, 5000));
+  const int64_t id = HndToId(state, reinterpret_cast<uintptr_t>(owner.load()));
+  EXPECT_EQ(GetCtlHnd(state, 0, id, u"__GET_MENU_HND__", 0), reinterpret_cast<uint64_t>(popupMenu.load()));
+  PostMessageW(owner.load(), WM_CANCELMODE, 0, 0);
+  EXPECT_TRUE(WaitUntil([&] { return menuClosed.load() && !IsWindowVisible(popup); }, 5000));
+  EXPECT_EQ(GetCtlHnd(state, 0, id, u"__GET_MENU_HND__", 0), 0u);  // no popup, no menu
+  done = true;
+  thread.join();
 }
 
 }  // namespace

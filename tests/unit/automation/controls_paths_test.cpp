@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -25,8 +26,11 @@ using testing::WaitUntil;
 // Counts the calls; answers "found" with `state` when `found`.
 class RecordingPaths : public AccessibilityPaths {
  public:
-  int uia = 0, acc = 0, uiaTexts = 0;
+  int uia = 0, acc = 0, uiaTexts = 0, defaultActions = 0;
   std::vector<int64_t> accKinds;
+  std::vector<int64_t> accWriteModes;
+  std::vector<POINT> statePoints;
+  int64_t accLimit = 0;
   bool found = false;
   int64_t state = 0;
 
@@ -45,14 +49,35 @@ class RecordingPaths : public AccessibilityPaths {
     ++uiaTexts;
     return found ? std::optional<std::u16string>(u"from UI Automation") : std::nullopt;
   }
+  bool AccWriteText(AutomationState&, const AccessibleRequest& request, std::u16string_view, int64_t mode) override {
+    accKinds.push_back(request.kind);
+    accWriteModes.push_back(mode);
+    return found;
+  }
+  bool AccListItems(AutomationState&, const AccessibleRequest& request, int64_t limit,
+                    std::vector<std::u16string>& items) override {
+    accKinds.push_back(request.kind);
+    accLimit = limit;
+    if (found) items.push_back(u"from Active Accessibility");
+    return found;
+  }
+  std::optional<int64_t> CheckStateAt(int x, int y) override {
+    statePoints.push_back(POINT{x, y});
+    return found ? std::optional<int64_t>(state) : std::nullopt;
+  }
+  bool DefaultActionAt(int x, int y) override {
+    ++defaultActions;
+    statePoints.push_back(POINT{x, y});
+    return found;
+  }
 };
 
 // A top-level window of class `cls` with `buttons` push buttons named "OK"
-// (and more), on a thread of this process.
+// (and more), on a thread of this process; `more` adds windows on that thread.
 class ClassWindow {
  public:
-  ClassWindow(const wchar_t* cls, int buttons) {
-    thread_ = std::thread([this, cls, buttons] {
+  ClassWindow(const wchar_t* cls, int buttons, std::function<void(HWND)> more = {}) {
+    thread_ = std::thread([this, cls, buttons, more] {
       WNDCLASSW wc{};
       wc.lpfnWndProc = DefWindowProcW;
       wc.hInstance = GetModuleHandleW(nullptr);
@@ -63,6 +88,7 @@ class ClassWindow {
       for (int i = 0; i < buttons; ++i)
         CreateWindowExW(0, L"BUTTON", i == 0 ? L"OK" : L"More", WS_CHILD | WS_VISIBLE, 10 + (i % 10) * 50,
                         10 + (i / 10) * 30, 45, 25, w, nullptr, nullptr, nullptr);
+      if (more) more(w);
       window_.store(reinterpret_cast<uintptr_t>(w));
       MSG msg;
       while (w && GetMessageW(&msg, nullptr, 0, 0) > 0) {
@@ -176,6 +202,75 @@ TEST_F(ControlsPathsTest, ManyClassicControlsKeepToWindowMessages) {
   EXPECT_EQ(Click(id, u"Missing", clk::kButtons | clk::kAcc).value, 0);
   EXPECT_EQ(paths->uia, 0);
   EXPECT_EQ(paths->acc, 2);
+}
+
+// WinForms programs (a broadcast window on the button's thread) draw their
+// own check state: it is asked of the accessible object at the button's
+// top-left corner, and a click is its default action; other programs
+// answer the button's own messages.
+TEST_F(ControlsPathsTest, WinFormsButtonsAskTheAccessibleObject) {
+  HWND check = nullptr;
+  auto checkBox = [&check](HWND w) {
+    check = CreateWindowExW(0, L"BUTTON", L"Remember", WS_CHILD | WS_VISIBLE | BS_AUTOCHECKBOX, 10, 60, 120, 25, w,
+                            nullptr, nullptr, nullptr);
+  };
+  ClassWindow winForms(L"WindowsForms10.Window.8.app.0.1", 1, [&](HWND w) {
+    checkBox(w);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L".NET-BroadcastEventWindow.4.0.0.0.1";
+    RegisterClassW(&wc);
+    CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, nullptr, nullptr);
+  });
+  const int64_t id = HndToId(state, winForms.window());
+  RECT r{};
+  GetWindowRect(check, &r);
+  paths->found = true;
+  paths->state = 1;
+  EXPECT_EQ(CheckButton(state, 0, id, u"Remember", 1, 0), 1);
+  ASSERT_FALSE(paths->statePoints.empty());
+  EXPECT_EQ(paths->statePoints.back().x, r.left);
+  EXPECT_EQ(paths->statePoints.back().y, r.top);
+  // Unchecked wanted, checked reported: the default action, not a click.
+  EXPECT_EQ(Click(id, u"Remember", clk::kButtons, 0).value, 1);
+  EXPECT_EQ(paths->defaultActions, 1);
+  SendMessageW(check, WM_NULL, 0, 0);  // a posted click would have arrived by now
+  EXPECT_EQ(SendMessageW(check, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+  ClassWindow plain(L"OrbaPlainWindow", 1, checkBox);
+  const int64_t plainId = HndToId(state, plain.window());
+  const size_t asked = paths->statePoints.size();
+  EXPECT_EQ(CheckButton(state, 0, plainId, u"Remember", 1, 0), 0);
+  EXPECT_EQ(paths->statePoints.size(), asked);
+}
+
+// The kinds only the accessibility paths serve go there, with the Part's
+// mapping of SENDSTR's acc and mode; with the default paths (not found)
+// they give nothing.
+TEST_F(ControlsPathsTest, AccessibleOnlyKindsGoToActiveAccessibility) {
+  ClassWindow window(L"OrbaPlainWindow", 1);
+  const int64_t id = HndToId(state, window.window());
+  std::vector<std::u16string> items;
+  paths->found = true;
+  EXPECT_EQ(GetItem(state, 0, id, itm::kButtons | itm::kAccClickable | itm::kBack, 1, 0, false, 7, items), 2);
+  EXPECT_EQ(items, (std::vector<std::u16string>{u"OK", u"from Active Accessibility"}));
+  EXPECT_EQ(paths->accLimit, 7);
+  EXPECT_EQ(GetItem(state, 0, id, itm::kButtons, 1, 0, false, 7, items), 1);
+  EXPECT_EQ(paths->accKinds.size(), 1u);  // no accessible kind: not asked
+
+  paths->accKinds.clear();
+  SendStr(state, 0, id, u"text", 1, 0, 1);
+  SendStr(state, 0, id, u"text", 1, 2, 2);
+  SendStr(state, 0, id, u"text", 1, 1, 5);
+  EXPECT_EQ(paths->accKinds, (std::vector<int64_t>{0x20000, 0x20200, 0x200000}));
+  EXPECT_EQ(paths->accWriteModes, (std::vector<int64_t>{1, 2, 2}));
+
+  state.setAccessibility(std::make_unique<AccessibilityPaths>());
+  EXPECT_EQ(GetItem(state, 0, id, itm::kAccTexts | itm::kBack, 1, 0, false, 0, items), 0);
+  EXPECT_EQ(GetStr(state, 0, id, 1, kStrAccEdit, false), std::nullopt);
+  EXPECT_EQ(CheckButton(state, 0, id, u"OK", 1, 1), -1);
+  EXPECT_EQ(Click(id, u"Anything", clk::kLinks).value, 0);
 }
 
 }  // namespace
