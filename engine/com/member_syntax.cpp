@@ -170,6 +170,7 @@ ChainSyntax ParseChain(std::u16string_view text, size_t& nextSlot) {
       chain.headKind = HeadKind::kValue;
       chain.headText = std::u16string(head);
     }
+    chain.headSlot = nextSlot++;
   }
   for (size_t i = 1; i < parts.size(); ++i) chain.components.push_back(ParseComponent(parts[i], nextSlot));
   return chain;

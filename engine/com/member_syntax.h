@@ -32,9 +32,9 @@ struct ArgumentSyntax {
   std::u16string valueText;  // the expression (without "VAR " and the name); empty when skipped
   bool byRef = false;        // written "VAR x": the object's change is stored back into x
   bool missing = false;      // skipped ("1, , 3")
-  // Numbers the argument among all arguments of one access (retry forms
-  // included), so that a caller can keep their compiled expressions in a
-  // vector of ArgumentCount() entries.
+  // Numbers the argument among all expressions of one access (heads and
+  // retry forms included), so that a caller can keep their compiled forms
+  // in a vector indexed by it.
   size_t slot = 0;
 };
 
@@ -63,6 +63,7 @@ enum class HeadKind {
 struct ChainSyntax {
   HeadKind headKind = HeadKind::kValue;
   std::u16string headText;  // "OBJ", "A[1]", "CREATEOLEOBJ(\"X\")"; empty for kWithObject
+  size_t headSlot = 0;      // the head's number among the access's expressions (not for kWithObject)
   std::vector<ComponentSyntax> components;
 };
 
@@ -83,8 +84,8 @@ struct AssignmentSyntax {
   ChainSyntax whole;          // the whole target as a chain (read when an indexed put fails)
 };
 
-// Parses the forms. Arguments are numbered from `nextSlot` on, which is
-// left one past the last.
+// Parses the forms. Heads and arguments are numbered from `nextSlot` on,
+// which is left one past the last.
 ChainSyntax ParseChain(std::u16string_view text, size_t& nextSlot);
 CallSyntax ParseCall(std::u16string_view text, size_t& nextSlot);
 AssignmentSyntax ParseAssignmentTarget(std::u16string_view target, size_t& nextSlot);

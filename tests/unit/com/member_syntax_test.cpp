@@ -16,9 +16,10 @@ TEST(MemberSyntax, ChainHeadsAndComponents) {
   ASSERT_EQ(c.components.size(), 3u);
   EXPECT_EQ(c.components[0].step.name, u"Execute");
   EXPECT_EQ(c.components[0].step.arguments.at(0).valueText, u"S");
-  EXPECT_EQ(c.components[1].step.arguments.at(0).slot, 1u);
+  EXPECT_EQ(c.headSlot, 0u);
+  EXPECT_EQ(c.components[1].step.arguments.at(0).slot, 2u);
   EXPECT_FALSE(c.components[2].retry);
-  EXPECT_EQ(slots, 2u);
+  EXPECT_EQ(slots, 3u);
 
   c = ParseChain(u"A[I.X].B", slots);  // dots inside brackets belong to the index
   EXPECT_EQ(c.headText, u"A[I.X]");
