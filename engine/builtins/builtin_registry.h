@@ -55,6 +55,9 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
       std::u16string_view declaredName, std::u16string_view declaration, const lang::CallSite& call,
       lang::EvalContext& context)>;
   void SetDllCall(DllCall call) { dllCall_ = std::move(call); }
+  // The object layer of member accesses (engine/com), kept for the
+  // registry's lifetime.
+  void SetMembers(std::unique_ptr<lang::ObjectMembers> members) { members_ = std::move(members); }
   // Keeps a family's state for the registry's lifetime and returns it.
   template <typename Family>
   Family& AddFamily(std::unique_ptr<Family> family) {
@@ -100,6 +103,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
     if (!dllCall_) return std::nullopt;
     return dllCall_(declaredName, declaration, call, context);
   }
+  lang::ObjectMembers* Members() override { return members_.get(); }
 
  private:
   enum class PassOutcome { kRun, kFailed, kStopped };
@@ -113,6 +117,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
 
   std::array<Function, kBuiltinCount> functions_;
   DllCall dllCall_;
+  std::unique_ptr<lang::ObjectMembers> members_;
   std::vector<std::unique_ptr<BuiltinFamily>> families_;
   lang::TUScript* engine_ = nullptr;
   ScriptWindows* windows_ = nullptr;

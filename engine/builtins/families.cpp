@@ -7,6 +7,7 @@
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/builtins/threads/threads.h"
+#include "engine/com/member_runner.h"
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/builtins/com/com_family.h"
@@ -23,6 +24,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterEvaluationFunctions(registry);
   RegisterThreadFunctions(registry);
   RegisterDllCalls(registry);
+  registry.SetMembers(std::make_unique<com::MemberRunner>());
 #ifdef _WIN32
   RegisterComFunctions(registry, RegisterAutomationFunctions(registry));
   RegisterSystemFunctions(registry);

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/lang/object_members.h"
 #include "engine/lang/runtime_hooks.h"
 
 namespace orba::lang {
@@ -45,6 +46,8 @@ class BuiltinLibrary {
                                              const CallSite& call, EvalContext& context) {
     return std::nullopt;
   }
+  // The object layer that runs member accesses; null: this library has none.
+  virtual ObjectMembers* Members() { return nullptr; }
 };
 
 }  // namespace orba::lang

@@ -77,7 +77,7 @@ CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
     if (code >= 0) return builtins_->Call(code, call, context);
   }
   if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, context.frame))
-    return GetComMember(call.text, context);
+    return RunMember(ObjectMembers::Form::kCall, call.text, nullptr, context);
   // DEF_DLL functions: the built-in library makes the call (builtins/dll/).
   // The declaration is copied under the lock, since a DEF_DLL statement met
   // at run time may replace it.
@@ -128,12 +128,6 @@ bool TUScript::CallIncludedFile(std::u16string_view procedureName, EvalContext& 
   if (!f || f->kind != FunctionKind::kProcedure) return false;
   InvokeUserFunction(*f, u"", nullptr, &context, {}, {}, true, CurrentThread());
   return true;
-}
-
-CallOutcome TUScript::GetComMember(std::u16string_view access, EvalContext& context) {
-  ReportError(context.frame,
-              Msg(u"COMオブジェクトはまだ使えません: ", u"COM objects are not available yet: ") + std::u16string(access));
-  return CallOutcome{Value::Number(0), true};
 }
 
 bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, EvalContext* callerContext,

@@ -319,7 +319,10 @@ void TUScript::CheckPlainStatement(const std::u16string& text, THensuFmt& frame,
     // A call statement.
     if (text[0] == u'.' && state.withStack.empty()) ReportError(frame, u"SyntaxError-105");
     const std::u16string_view name = std::u16string_view(text).substr(0, text.find(u'('));
-    if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, frame)) return;  // COM
+    if (name.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(name, frame)) {
+      CheckMember(ObjectMembers::Form::kCall, text, context);
+      return;
+    }
     CheckCallText(text, CallMode::kExpression, context);
     return;
   }
@@ -333,8 +336,11 @@ void TUScript::CheckPlainStatement(const std::u16string& text, THensuFmt& frame,
     CheckExpressionText(right, context, false, nullptr);
   }
   const std::u16string_view targetName = left.substr(0, left.find(u'['));
-  if (targetName.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(targetName, frame)) return;  // COM
   if (left.size() > 0 && left[0] == u'.' && state.withStack.empty()) ReportError(frame, u"SyntaxError-105");
+  if (targetName.find(u'.') != std::u16string_view::npos && !store_.IsModuleMember(targetName, frame)) {
+    CheckMember(ObjectMembers::Form::kAssignment, left, context);
+    return;
+  }
   CheckTarget(left, right, frame, context);
 }
 
@@ -456,7 +462,10 @@ void TUScript::CheckCallText(std::u16string_view text, CallMode mode, EvalContex
         ReportError(frame, Msg(upper + u"：引数が足りません", u"Argument is lacking:" + upper));
       return;
     }
-    if (name.find(u'.') != std::u16string::npos && !store_.IsModuleMember(name, frame)) return;  // COM member
+    if (name.find(u'.') != std::u16string::npos && !store_.IsModuleMember(name, frame)) {
+      CheckMember(ObjectMembers::Form::kCall, text, context);
+      return;
+    }
   }
 
   const ParameterList* parameters = f ? &ParametersOf(f->header) : nullptr;

@@ -154,6 +154,17 @@ class TUScript : public RuntimeHooks {
   // through the error path.
   void ReportComFailure(THensuFmt& frame, const std::u16string& message);
 
+  // ---- Member accesses on objects (member_dispatch.cpp) ------------------------------
+  // Hands the access to the object layer (BuiltinLibrary::Members) and
+  // reports its failure as a COM failure. `assigned` is the value of an
+  // assignment's target.
+  CallOutcome RunMember(ObjectMembers::Form form, std::u16string_view text, const Value* assigned,
+                        EvalContext& context);
+  // The items of a collection object (FOR-IN); false when it failed.
+  bool CollectionItems(const Value& object, std::vector<Value>& items, EvalContext& context);
+  // Checks pass: the form's own check, then its expressions.
+  void CheckMember(ObjectMembers::Form form, std::u16string_view text, EvalContext& context);
+
   // ---- RuntimeHooks ----------------------------------------------------------------
   bool IsStopping() const override { return stopFlag_.load(std::memory_order_relaxed) || StopPendingHere(); }
   bool CheckMode() const override { return checkMode_; }
@@ -162,6 +173,7 @@ class TUScript : public RuntimeHooks {
   CallOutcome GetComMember(std::u16string_view access, EvalContext& context) override;
   Value CheckName(const NameRef& name, EvalContext& context) override;
   CallOutcome CheckCall(const CallSite& call, EvalContext& context) override;
+  Value CheckComMember(std::u16string_view access, EvalContext& context) override;
   double LookupNumericName(std::u16string_view name) const override;
   std::u16string LookupTextName(std::u16string_view name) const override;
   bool FloatingPointErrorsMasked() const override { return builtins_ && builtins_->FloatingPointErrorsMasked(); }

@@ -198,6 +198,12 @@ std::unique_ptr<CompiledStatement> Executor::Compile(size_t index, int kind) {
                                         TrimBlanksView(std::u16string_view(text).substr(equals + 1)));
       break;
     }
+    case kComAssignment: {
+      const size_t equals = FindOutside(text, u'=', kOutsideQuotes | kOutsideParens);
+      s->text = std::u16string(TrimBlanksView(std::u16string_view(text).substr(0, equals)));
+      s->expression = CompileExpression(TrimBlanksView(std::u16string_view(text).substr(equals + 1)));
+      break;
+    }
     case kCall:
       // "P" alone calls P without arguments.
       s->expression = CompileExpression(text.find(u'(') == std::u16string::npos ? text + u"()" : text);
@@ -338,9 +344,15 @@ void Executor::ExecuteStatement(Activation& a) {
         ExecuteAssignment(s.assignment, context);
         break;
       }
-      case kComAssignment:
+      case kComAssignment: {  // "OBJ.P[i] = value": the value first, then the put
+        const CompiledStatement& s = Compiled(index, kind);
+        const Value value = Evaluate(a, s.expression, false, failed);
+        if (!failed && !engine_.IsStopping())
+          engine_.RunMember(ObjectMembers::Form::kAssignment, s.text, &value, context);
+        break;
+      }
       case kComCall:
-        engine_.GetComMember(engine_.program_.statements[index], context);
+        engine_.RunMember(ObjectMembers::Form::kCall, engine_.program_.statements[index], nullptr, context);
         break;
       case kCall: {
         const CompiledStatement& s = Compiled(index, kind);
@@ -584,9 +596,7 @@ void Executor::ExecuteForIn(Activation& a, const CompiledStatement& s) {
     } else if (value.IsArray()) {
       items = value.ArrayElements();
     } else if (value.IsObjectKind() && !value.IsNothing()) {
-      engine_.ReportError(a.frame, Msg(u"FOR-NEXT: COMコレクションはまだ使えません",
-                                       u"FOR-NEXT: COM collections are not available yet"));
-      return a.SetOffset(next);
+      if (!engine_.CollectionItems(value, items, context)) return a.SetOffset(next);
     } else {
       items = Characters(ValueToText(value, TextForm::Plain));
     }
