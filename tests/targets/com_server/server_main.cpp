@@ -9,6 +9,7 @@
 //                                     until its Quit (or two minutes); with a log, it fires
 //                                     Ping(NAME, n) every 200 ms while a sink is connected
 //                                     and logs "PING n -> <count the sinks left>"
+//   OrbaTestServer.exe /http PORTFILE  a small HTTP server on 127.0.0.1 (http_echo.cpp)
 #include <windows.h>
 #include <ole2.h>
 #include <shellapi.h>
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <string>
 
+#include "http_echo.h"
 #include "server_ids.h"
 #include "test_server.h"
 
@@ -169,6 +171,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR commandLine, int) {
   const std::wstring mode = argc > 1 ? argv[1] : L"";
   if (_wcsicmp(mode.c_str(), L"/RegServer") == 0 || _wcsicmp(mode.c_str(), L"-RegServer") == 0) return Register();
   if (_wcsicmp(mode.c_str(), L"/UnregServer") == 0 || _wcsicmp(mode.c_str(), L"-UnregServer") == 0) return Unregister();
+  if (_wcsicmp(mode.c_str(), L"/http") == 0 && argc > 2) return ServeHttp(argv[2]);
   if (FAILED(OleInitialize(nullptr))) return 2;
   int code = 2;
   if (_wcsicmp(mode.c_str(), L"/active") == 0 && argc > 2)
