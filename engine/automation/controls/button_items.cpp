@@ -100,8 +100,16 @@ bool ButtonItem(AutomationState& state, const ItemRequest& request, ItemOutcome&
     }
     Click(state, button, winForms, request.kind);
     if (IsCheckBox(button)) {
-      PumpFor(state.host(), 2, 20);
-      const int64_t after = StateOf(state, button, winForms, link);
+      // The click is posted and the reading sent, which would overtake it:
+      // read again after 2 x 20 ms, and on a slow machine until the state
+      // moved (at most half a second), lest a second click follow a first
+      // that was not handled yet.
+      int64_t after = before;
+      for (int round = 0; round < 25 && link.answers(); ++round) {
+        PumpFor(state.host(), 1, 20);
+        after = StateOf(state, button, winForms, link);
+        if (round >= 1 && after != before) break;
+      }
       if ((before == 2 || after == 2 || wanted == 2) && after != wanted) Click(state, button, winForms, request.kind);
     }
     return true;

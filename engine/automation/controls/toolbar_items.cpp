@@ -87,8 +87,17 @@ bool PressButton(AutomationState& state, const ItemRequest& request, WindowHandl
   if (down == (request.check != 0)) return true;
   PostClick(toolbar, centre.x, centre.y, clk::kLeftClick);
   if (request.check == 0) {
-    bar.Send(TB_PRESSBUTTON, static_cast<WPARAM>(button.command), FALSE);
-    bar.Send(TB_CHECKBUTTON, static_cast<WPARAM>(button.command), FALSE);
+    // Posted behind the click: a sent message would overtake it, and the
+    // click, handled afterwards, would check the button again.
+    const WPARAM command = static_cast<WPARAM>(button.command);
+    bar.Post(TB_PRESSBUTTON, command, FALSE);
+    bar.Post(TB_CHECKBUTTON, command, FALSE);
+    // Returns once the button is up, so that a caller reads it that way.
+    for (int round = 0; round < 100; ++round) {
+      const intptr_t now = bar.Send(TB_GETSTATE, command);
+      if (!bar.answers() || now == -1 || !(now & (TBSTATE_PRESSED | TBSTATE_CHECKED))) break;
+      PumpFor(state.host(), 1, 10);
+    }
   }
   return true;
 }
