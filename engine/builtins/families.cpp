@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/builtins/com/com_family.h"
+#include "engine/builtins/sound/sound_functions.h"
 #include "engine/builtins/system/system_functions.h"
 #endif
 
@@ -28,6 +29,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
 #ifdef _WIN32
   RegisterComFunctions(registry, RegisterAutomationFunctions(registry));
   RegisterSystemFunctions(registry);
+  RegisterSoundFunctions(registry);
 #endif
 }
 

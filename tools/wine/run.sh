@@ -12,6 +12,8 @@ if [ ! -f "$state" ]; then
   exit 125
 fi
 . "$state"
+# A test of a machine without sound turns Wine's audio drivers off.
+[ -n "${ORBA_WINE_NO_AUDIO:-}" ] && export WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winealsa.drv,winepulse.drv=d"
 out=$(mktemp) err=$(mktemp)
 trap 'rm -f "$out" "$err"' EXIT
 timeout -k 5 "${ORBA_WINE_TIMEOUT:-120}" /usr/lib/wine/wine64 "$@" >"$out" 2>"$err" < /dev/null

@@ -1,6 +1,8 @@
 // SystemProbe.exe: a console program for the DOSCMD tests (see README.md).
 #include <windows.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -89,6 +91,39 @@ int wmain(int argc, wchar_t** argv) {
     while (ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, sizeof buffer, &read, nullptr) && read > 0)
       all.append(buffer, read);
     Write("stdin=[" + all + "]\r\n");
+    return 0;
+  }
+  if (mode == L"tone" && argc > 3) {
+    // A WAV file: a 440 Hz tone of argv[3] milliseconds, 22,050 Hz, 16-bit mono.
+    const uint32_t rate = 22050, samples = rate * static_cast<uint32_t>(_wtoi(argv[3])) / 1000;
+    std::string wav = "RIFF....WAVEfmt ";
+    auto put32 = [&wav](uint32_t v) { for (int i = 0; i < 4; ++i) wav += static_cast<char>(v >> (8 * i)); };
+    auto put16 = [&wav](uint16_t v) { wav += static_cast<char>(v); wav += static_cast<char>(v >> 8); };
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate * 2);
+    put16(2);
+    put16(16);
+    wav += "data";
+    put32(samples * 2);
+    for (uint32_t i = 0; i < samples; ++i) put16(static_cast<uint16_t>(static_cast<int16_t>(8000 * std::sin(i * 2 * 3.14159265 * 440 / rate))));
+    const uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i) wav[4 + i] = static_cast<char>(riff >> (8 * i));
+    HANDLE file = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    const bool ok = file != INVALID_HANDLE_VALUE && WriteFile(file, wav.data(), static_cast<DWORD>(wav.size()), &written, nullptr);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return ok ? 0 : 1;
+  }
+  if (mode == L"size" && argc > 2) {
+    // The size of a file in bytes, -1 when it is missing.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    long long size = -1;
+    if (GetFileAttributesExW(argv[2], GetFileExInfoStandard, &data))
+      size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    Write(std::to_string(size));
     return 0;
   }
   if (mode == L"exit" && argc > 2) return _wtoi(argv[2]);
