@@ -22,7 +22,7 @@ class PowerControl {
   // Hibernation (hibernate) or sleep; `force` does not ask the programs.
   virtual bool SetSuspendState(bool hibernate, bool force) = 0;
   // WM_SYSCOMMAND with `command` and `parameter` to every top-level window
-  // (a window that does not answer is passed over).
+  // (posted: returns at once).
   virtual void BroadcastSystemCommand(unsigned command, intptr_t parameter) = 0;
   // Tells the system that the display is needed (it turns on).
   virtual void RequireDisplay() = 0;

@@ -32,9 +32,9 @@ class WindowsPowerControl final : public PowerControl {
   }
 
   void BroadcastSystemCommand(unsigned command, intptr_t parameter) override {
-    DWORD_PTR answer = 0;
-    SendMessageTimeoutW(HWND_BROADCAST, WM_SYSCOMMAND, command, parameter, SMTO_ABORTIFHUNG | SMTO_NORMAL, 2000,
-                        &answer);
+    // Posted: a busy window gets it once it is free instead of being passed
+    // over, and no window holds the script up.
+    PostMessageW(HWND_BROADCAST, WM_SYSCOMMAND, command, parameter);
   }
 
   void RequireDisplay() override { SetThreadExecutionState(ES_DISPLAY_REQUIRED); }
