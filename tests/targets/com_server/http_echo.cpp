@@ -6,6 +6,7 @@
 #include "http_echo.h"
 
 #include <winsock2.h>
+#include <windows.h>
 #include <ws2tcpip.h>
 
 #include <cstdio>
@@ -79,15 +80,26 @@ int ServeHttp(const wchar_t* portFile) {
   std::fclose(f);
   if (!MoveFileExW(partial.c_str(), portFile, MOVEFILE_REPLACE_EXISTING)) return 2;
 
+  // Waits as a program with windows does (MsgWaitForMultipleObjects), so
+  // that a starter waiting until this program waits for input goes on.
+  WSAEVENT incoming = WSACreateEvent();
+  WSAEventSelect(listener, incoming, FD_ACCEPT);
   const DWORD started = GetTickCount();
   for (bool quit = false; !quit && GetTickCount() - started < kLongestLife;) {
-    fd_set ready;
-    FD_ZERO(&ready);
-    FD_SET(listener, &ready);
-    timeval wait{1, 0};
-    if (select(0, &ready, nullptr, nullptr, &wait) <= 0) continue;
+    const DWORD woke = MsgWaitForMultipleObjects(1, &incoming, FALSE, 1000, QS_ALLINPUT);
+    if (woke == WAIT_OBJECT_0 + 1) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      continue;
+    }
+    if (woke != WAIT_OBJECT_0) continue;
+    WSAResetEvent(incoming);
     SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) continue;
+    // The accepted socket inherits the event selection: back to blocking.
+    WSAEventSelect(client, nullptr, 0);
+    u_long blocking = 0;
+    ioctlsocket(client, FIONBIO, &blocking);
     std::string method, path, body;
     if (ReadRequest(client, method, path, body)) {
       quit = path == "/quit";
@@ -96,6 +108,7 @@ int ServeHttp(const wchar_t* portFile) {
     shutdown(client, SD_SEND);
     closesocket(client);
   }
+  WSACloseEvent(incoming);
   closesocket(listener);
   WSACleanup();
   return 0;
