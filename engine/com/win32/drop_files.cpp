@@ -92,9 +92,11 @@ bool DropPoint(const DropRequest& request, POINT& point) {
 // is there: under Wine a pointer event of the display that comes late can
 // move it back, and the drag reads where the cursor is.
 void PlaceCursor(POINT point) {
-  // Twice in a row at the point, 10 ms apart; half a second at most.
+  // Five times in a row at the point, 10 ms apart (a late event of an
+  // earlier move comes within that on a loaded machine); a second and a
+  // half at most.
   int stable = 0;
-  for (int attempt = 0; attempt < 50 && stable < 2; ++attempt) {
+  for (int attempt = 0; attempt < 150 && stable < 5; ++attempt) {
     POINT now;
     if (GetCursorPos(&now) && now.x == point.x && now.y == point.y) {
       ++stable;
