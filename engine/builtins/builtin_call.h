@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/lang/expression_parser.h"
 #include "engine/lang/frame.h"
@@ -22,37 +23,50 @@ inline constexpr int kMaxArguments = 36;
 
 // A built-in reads its arguments only through these accessors, so that how
 // the dispatcher prepares them can change without touching the families.
+// The forms are made when first asked for: a number argument travels as its
+// value, and its text is written only for a built-in that reads it.
 class ArgumentFrame {
  public:
   // How many arguments the call gave ("F(a,)" gives one, "F(a,,)" two).
   int Count() const { return count_; }
-  bool Given(int i) const { return i < count_; }
+  bool Given(int i) const { return i >= 0 && i < count_; }
   // The text form of argument i; "" where none was given. Arguments a
-  // built-in takes unevaluated (an array's name, ...) hold their source text.
-  const std::u16string& Text(int i) const { return texts_[Index(i)]; }
+  // built-in takes as written (an array's name, ...) hold their source text.
+  const std::u16string& Text(int i) const;
   // The numeric form when the text is a number (strict rules), else 0.
-  double Number(int i) const { return numbers_[Index(i)]; }
+  double Number(int i) const { return Numeric(i).number; }
   // The numeric form truncated toward zero, else 0.
-  int64_t Integer(int i) const { return integers_[Index(i)]; }
+  int64_t Integer(int i) const { return Numeric(i).integer; }
   // Whether Text(i) is a number.
-  bool IsNumber(int i) const { return isNumber_[Index(i)]; }
+  bool IsNumber(int i) const { return Numeric(i).isNumber; }
   // The argument as evaluated (arrays, objects, Booleans and dates keep
-  // their kind here); EMPTY where none was given or it was unevaluated.
-  const lang::Value& ValueAt(int i) const { return values_[Index(i)]; }
+  // their kind here); EMPTY where none was given or it was passed as written.
+  const lang::Value& ValueAt(int i) const;
   // 0 on the main script, slot + 1 on a THREAD worker.
   int ThreadNumber() const { return threadNumber_; }
 
  private:
   friend class BuiltinRegistry;
-  static size_t Index(int i) { return i < 0 || i > kMaxArguments ? kMaxArguments : static_cast<size_t>(i); }
+
+  struct Entry {
+    lang::Value value;
+    std::u16string text;  // the text form once made (or the source text)
+    double number = 0;
+    int64_t integer = 0;
+    bool isNumber = false;
+    bool textKnown = false;
+    bool numberKnown = false;
+  };
+  static constexpr int kInline = 4;
+
+  Entry& Add();
+  Entry* At(int i) const;
+  const Entry& Numeric(int i) const;
 
   int count_ = 0;
   int threadNumber_ = 0;
-  std::array<std::u16string, kMaxArguments + 1> texts_;
-  std::array<double, kMaxArguments + 1> numbers_{};
-  std::array<int64_t, kMaxArguments + 1> integers_{};
-  std::array<bool, kMaxArguments + 1> isNumber_{};
-  std::array<lang::Value, kMaxArguments + 1> values_;
+  mutable std::array<Entry, kInline> inline_;
+  mutable std::vector<Entry> more_;
 };
 
 struct BuiltinCall {

@@ -1,12 +1,10 @@
 #include "engine/builtins/builtin_registry.h"
 
 #include <cmath>
-#include <exception>
 #include <new>
 #include <string>
 
 #include "engine/builtins/builtin_errors.h"
-#include "engine/builtins/builtin_rules.h"
 #include "engine/builtins/special_variables.h"
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
@@ -24,29 +22,24 @@ constexpr bool kWindowsBuild = true;
 constexpr bool kWindowsBuild = false;
 #endif
 
-std::u16string Decimal(int64_t value) {
-  const std::string digits = std::to_string(value);
-  return std::u16string(digits.begin(), digits.end());
-}
-
-// The text form of an evaluated argument, by the kind of its value.
-std::u16string ArgumentText(int code, int position, const lang::Value& value, const std::u16string& source) {
+// The two arguments whose text form is not the value's: the first of
+// XLCLOSE keeps its source text for an object, and the first of VARTYPE has
+// none (VARTYPE reads the value itself).
+bool SpecialText(int code, int position, const lang::Value& value, const std::u16string& source,
+                 std::u16string& text) {
   static const int kXlClose = BuiltinCode(u"XLCLOSE");
   static const int kVarType = BuiltinCode(u"VARTYPE");
-  // A Boolean gives its stored word: TRUE "1", a COM server's true "-1".
-  if (value.IsBool()) return Decimal(value.BooleanWordValue());
-  if (value.IsNull()) return std::u16string(1, u'\0');
-  if (value.IsObjectKind()) {
-    if (code == kXlClose && position == 0) return source;
-    const lang::ComObject* object = value.ObjectPointer();
-    return Decimal(object ? static_cast<int64_t>(object->Identity()) : 0);
+  if (position != 0) return false;
+  if (code == kXlClose && value.IsObjectKind()) {
+    text = source;
+    return true;
   }
-  if (value.IsError()) return u"ERROR";
-  // VARTYPE reads the value itself; its text would only cost time.
-  if (code == kVarType && position == 0) return {};
-  return lang::ValueToText(value, lang::TextForm::Plain);
+  if (code == kVarType) {
+    text.clear();
+    return true;
+  }
+  return false;
 }
-
 
 lang::CallOutcome Refused() { return lang::CallOutcome{lang::Value::Number(0), true}; }
 
@@ -70,7 +63,12 @@ int BuiltinRegistry::Find(std::u16string_view upperName) const { return BuiltinC
 
 int BuiltinRegistry::MinimumArguments(int code) const {
   if (code < 0 || code >= kBuiltinCount) return -1;
-  return RuleOf(code).minimumArguments;
+  return kBuiltinRows[static_cast<size_t>(code)].minimumArguments;
+}
+
+lang::ArgumentPassing BuiltinRegistry::PassingOf(int code, int position) const {
+  if (code < 0 || code >= kBuiltinCount || position < 0) return lang::ArgumentPassing::kValue;
+  return kBuiltinRows[static_cast<size_t>(code)].PassingAt(position);
 }
 
 double BuiltinRegistry::LookupNumericName(std::u16string_view name) const { return LookupNumericSpecial(name); }
@@ -79,20 +77,9 @@ std::u16string BuiltinRegistry::LookupTextName(std::u16string_view name) const {
   return LookupTextSpecial(name, engine_);
 }
 
-void BuiltinRegistry::FillNumberForms(ArgumentFrame& args, size_t i) {
-  const std::u16string& text = args.texts_[i];
-  if (!lang::IsNumericText(text, false, true)) return;
-  args.isNumber_[i] = true;
-  const std::optional<double> number = lang::ParseNumberText(text);
-  if (!number) return;  // a failed conversion leaves the slot at 0
-  args.numbers_[i] = *number;
-  if (const std::optional<int64_t> whole = lang::TruncateToInt64(*number)) args.integers_[i] = *whole;
-}
-
 BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const lang::CallSite& call,
                                                                lang::EvalContext& context, ArgumentFrame& args) {
-  static const int kScKey = BuiltinCode(u"SCKEY");
-  const BuiltinRule& rule = RuleOf(code);
+  const BuiltinRow& row = kBuiltinRows[static_cast<size_t>(code)];
   args.threadNumber_ = context.threadNumber;
 
   // The text after the last comma is no argument when it is blank: "F(a,)"
@@ -108,35 +95,33 @@ BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const l
   for (size_t i = 0; i < given; ++i) {
     const int position = static_cast<int>(i);
     const lang::CallArgument& argument = call.arguments[i];
-    args.count_ = position + 1;
-    if (rule.IsUnevaluated(position) || argument.text.empty()) {
+    ArgumentFrame::Entry& entry = args.Add();
+    const lang::ArgumentPassing passing = row.PassingAt(position);
+    const bool asWritten = passing == lang::ArgumentPassing::kName ||
+                           passing == lang::ArgumentPassing::kWrittenName ||
+                           passing == lang::ArgumentPassing::kSource;
+    if (asWritten || argument.text.empty()) {
       // A variable's name, or an omitted argument (the empty text).
-      args.texts_[i] = argument.text;
+      entry.text = argument.text;
+      entry.textKnown = true;
     } else {
       lang::EvalOutcome outcome;
-      try {
-        if (code == kScKey && i >= 1 && argument.text.size() == 1) {
-          // SCKEY names a key by its character: A stands for VK_A.
-          outcome = lang::EvaluateExpression(u"VK_" + argument.text, context);
-        } else {
-          outcome = lang::EvaluateArgument(argument, context);
-        }
-      } catch (const std::exception&) {
-        context.hooks.ReportError(context.frame, u"SyntaxError-20");
-        return PassOutcome::kFailed;
+      if (passing == lang::ArgumentPassing::kKey && argument.text.size() == 1) {
+        // A key named by its character: A stands for VK_A.
+        outcome = lang::EvaluateExpression(u"VK_" + argument.text, context);
+      } else {
+        outcome = lang::EvaluateArgument(argument, context);
       }
       if (outcome.failed) return PassOutcome::kFailed;
-      args.texts_[i] = ArgumentText(code, position, outcome.value, argument.text);
-      args.values_[i] = std::move(outcome.value);
+      entry.value = std::move(outcome.value);
+      entry.textKnown = SpecialText(code, position, entry.value, argument.text, entry.text);
     }
-    FillNumberForms(args, i);
-    if (!args.isNumber_[i]) {
-      const TextRule accepts = rule.TextRuleAt(position);
-      if (accepts == TextRule::kNumber || (accepts == TextRule::kEmptyOnly && !args.texts_[i].empty())) {
-        context.hooks.ReportError(context.frame, Msg(args.texts_[i] + u": 定義が間違っています",
-                                                     u"Definition is wrong: " + args.texts_[i]));
-        return PassOutcome::kFailed;
-      }
+    const TextRule accepts = row.TextRuleAt(position);
+    if (accepts != TextRule::kText && !args.IsNumber(position) &&
+        (accepts == TextRule::kNumber || !args.Text(position).empty())) {
+      const std::u16string& text = args.Text(position);
+      context.hooks.ReportError(context.frame, Msg(text + u": 定義が間違っています", u"Definition is wrong: " + text));
+      return PassOutcome::kFailed;
     }
     if (context.hooks.IsStopping()) return PassOutcome::kStopped;
   }
@@ -145,6 +130,8 @@ BuiltinRegistry::PassOutcome BuiltinRegistry::PrepareArguments(int code, const l
 
 lang::CallOutcome BuiltinRegistry::Call(int code, const lang::CallSite& call, lang::EvalContext& context) {
   if (code < 0 || code >= kBuiltinCount) return Refused();
+  // A BuiltinException is how a family raises its error; any other
+  // exception is a defect and goes on to the engine's internal-error report.
   try {
     if (IsMathBuiltin(code)) return CallMathBuiltin(code, call, context, floatControl_);
     return RunRegistered(code, call, context);
@@ -153,8 +140,6 @@ lang::CallOutcome BuiltinRegistry::Call(int code, const lang::CallSite& call, la
   } catch (const std::bad_alloc&) {
     context.hooks.ReportError(context.frame, std::u16string(kBuiltinExceptionPrefix) +
                                                  Msg(u"メモリが足りません", u"Out of memory"));
-  } catch (const std::exception& e) {
-    context.hooks.ReportError(context.frame, std::u16string(kBuiltinExceptionPrefix) + Utf8ToUtf16(e.what()));
   }
   return Refused();
 }
@@ -162,8 +147,9 @@ lang::CallOutcome BuiltinRegistry::Call(int code, const lang::CallSite& call, la
 lang::CallOutcome BuiltinRegistry::RunRegistered(int code, const lang::CallSite& call, lang::EvalContext& context) {
   const Function& function = functions_[static_cast<size_t>(code)];
   if (!function) {
-    const std::u16string name(kBuiltinNames[static_cast<size_t>(code)]);
-    if (!kWindowsBuild && !IsPortableFamily(RuleOf(code).family)) {
+    const BuiltinRow& row = kBuiltinRows[static_cast<size_t>(code)];
+    const std::u16string name(row.name);
+    if (!kWindowsBuild && !IsPortableFamily(row.family)) {
       context.hooks.ReportError(context.frame, Msg(name + u": この環境では使えません (Windows 専用の関数です)",
                                                    name + u": not available on this platform"));
     } else {

@@ -4,10 +4,11 @@
 //
 // The dispatcher runs every call the same way: the numeric functions go to
 // CallMathBuiltin; every other built-in gets the argument pass (arguments
-// cut, evaluated or kept as source text by the rules of builtin_rules.h,
+// cut, evaluated or kept as source text by the row of the built-in,
 // their text, number and integer forms, the type check by position), then
 // its function. A built-in whose family this build does not have is a
-// run-time error that names it.
+// run-time error that names it. The rules of each built-in are its row
+// (builtin_rows.h).
 #pragma once
 
 #include <array>
@@ -18,7 +19,7 @@
 #include <vector>
 
 #include "engine/builtins/builtin_call.h"
-#include "engine/builtins/builtin_names.h"
+#include "engine/builtins/builtin_rows.h"
 #include "engine/builtins/math_functions.h"
 #include "engine/builtins/script_windows.h"
 #include "engine/lang/builtin_library.h"
@@ -97,6 +98,7 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   int MinimumArguments(int code) const override;
   void StartOfRun() override;
   void EndOfThread(int threadNumber) override;
+  lang::ArgumentPassing PassingOf(int code, int position) const override;
   void EndOfRun() override;
   std::optional<lang::CallOutcome> CallDll(std::u16string_view declaredName, std::u16string_view declaration,
                                            const lang::CallSite& call, lang::EvalContext& context) override {
@@ -112,7 +114,6 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   // (a message, if any, has been reported).
   PassOutcome PrepareArguments(int code, const lang::CallSite& call, lang::EvalContext& context,
                                ArgumentFrame& args);
-  static void FillNumberForms(ArgumentFrame& args, size_t i);
   lang::CallOutcome RunRegistered(int code, const lang::CallSite& call, lang::EvalContext& context);
 
   std::array<Function, kBuiltinCount> functions_;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
+#include "engine/common/string_helpers.h"
+
 namespace orba::builtins {
 namespace {
 
@@ -183,8 +185,6 @@ const Entry kSensorKinds[] = {
     {u"SNSR_LOCATION_COUNTRYREGION", 67},
 };
 
-char16_t AsciiUpper(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; }
-
 std::u16string Number(int n) {
   const std::string digits = std::to_string(n);
   return std::u16string(digits.begin(), digits.end());
@@ -209,13 +209,13 @@ std::vector<NamedConstant> BuildTable() {
   return table;
 }
 
-// Case-insensitive (ASCII) hashing and comparison, so that a lookup needs
+// Hashing and comparison without regard to case, so that a lookup needs
 // no upper-cased copy of the name.
 struct FoldedHash {
   using is_transparent = void;
   size_t operator()(std::u16string_view text) const noexcept {
     uint64_t h = 1469598103934665603ull;
-    for (char16_t c : text) h = (h ^ AsciiUpper(c)) * 1099511628211ull;
+    for (char16_t c : text) h = (h ^ UpperChar(c)) * 1099511628211ull;
     return static_cast<size_t>(h);
   }
 };
@@ -224,7 +224,7 @@ struct FoldedEqual {
   bool operator()(std::u16string_view a, std::u16string_view b) const noexcept {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-      if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
+      if (UpperChar(a[i]) != UpperChar(b[i])) return false;
     return true;
   }
 };

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/builtins/builtin_errors.h"
-#include "engine/builtins/builtin_names.h"
+#include "engine/builtins/builtin_rows.h"
 #include "engine/common/message_language.h"
 #include "engine/lang/expression_eval.h"
 #include "engine/lang/expression_parser.h"

@@ -64,8 +64,12 @@ std::u16string TrimBlanks(std::u16string_view text);
 std::u16string_view TrimBlanksView(std::u16string_view text);
 inline bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\u3000'; }
 
-// Upper case for comparing names without regard to case: ASCII, Latin-1,
-// Latin Extended-A, Greek, Cyrillic and full-width Latin letters.
+// The one upper-case mapping of the system: every comparison of names and
+// texts without regard to case goes through UpperChar. It is Unicode's
+// simple (one unit to one unit) mapping for the scripts a user is likely to
+// meet (Latin, Greek, Cyrillic, Armenian, Georgian, full-width Latin, ...);
+// characters without a simple mapping (for example "ß") stay as they are,
+// as the Windows case mapping leaves them.
 char16_t UpperChar(char16_t c);
 std::u16string UpperCase(std::u16string_view text);
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);

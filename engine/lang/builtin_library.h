@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,15 @@
 #include "engine/lang/runtime_hooks.h"
 
 namespace orba::lang {
+
+// How a built-in takes one of its arguments.
+enum class ArgumentPassing : uint8_t {
+  kValue,        // evaluated
+  kName,         // a variable's name, as written: the built-in reads or changes that variable
+  kWrittenName,  // a variable the built-in writes (no constant, no reserved word), as written
+  kSource,       // as written: the built-in evaluates the text itself
+  kKey,          // evaluated; a single character c stands for the key name VK_c
+};
 
 class BuiltinLibrary {
  public:
@@ -35,6 +45,9 @@ class BuiltinLibrary {
   // Engine hook as a THREAD worker ends, on its own thread (its balloon is
   // hidden, ...). `threadNumber` is slot + 1.
   virtual void EndOfThread(int threadNumber) {}
+  // How built-in `code` takes its argument at `position` (0-based); the
+  // dispatcher and the checks pass both go by this.
+  virtual ArgumentPassing PassingOf(int code, int position) const { return ArgumentPassing::kValue; }
   // The end-of-run clean-up of the families (files, keys, hooks).
   virtual void EndOfRun() {}
   // A call of a function declared with DEF_DLL. `declaredName` is the name

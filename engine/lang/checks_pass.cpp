@@ -25,27 +25,6 @@ bool IsSpecialArray(std::u16string_view name) {
   return std::find(std::begin(kSpecialArrays), std::end(kSpecialArrays), name) != std::end(kSpecialArrays);
 }
 
-// Built-in arguments that name a variable: checked only when they hold no
-// double quote. Position -1 in `from` means "this and every later one".
-struct NameArgument {
-  std::u16string_view builtin;
-  int position;
-  bool andLater;
-};
-constexpr NameArgument kNameArguments[] = {
-    {u"SETCLEAR", 0, false}, {u"GETOLEITEM", 0, false}, {u"RESIZE", 0, false},   {u"POPUPMENU", 0, false},
-    {u"LENGTH", 0, false},   {u"SHIFTARRAY", 0, false}, {u"CALCARRAY", 0, false}, {u"JOIN", 0, false},
-    {u"SLICE", 0, false},    {u"QSORT", 0, false},      {u"XLSETDATA", 1, false}, {u"RECOSTATE", 1, true},
-    {u"SLCTBOX", 2, true},   {u"DROPFILE", 2, true},    {u"QSORT", 2, true},
-};
-
-bool IsNameArgument(std::u16string_view builtin, int position) {
-  for (const auto& n : kNameArguments) {
-    if (n.builtin == builtin && (position == n.position || (n.andLater && position > n.position))) return true;
-  }
-  return false;
-}
-
 // An error whose location is the function ("関数：<name>"), not a line.
 [[noreturn]] void ThrowAtFunction(const std::u16string& message, const std::u16string& function) {
   ScriptError error(message);
@@ -68,10 +47,24 @@ bool TUScript::CheckProgram() {
     bool& flag;
     ~Leave() { flag = false; }
   } leave{checkMode_};
+  // Functions in the order of the program text; a second definition of a
+  // name is refused where it stands.
+  const auto& duplicates = definitions_.duplicateHeaders;
+  size_t nextDuplicate = 0;
+  auto refuseDuplicatesBefore = [&](size_t header) {
+    for (; nextDuplicate < duplicates.size() && duplicates[nextDuplicate] < header; ++nextDuplicate) {
+      const size_t at = duplicates[nextDuplicate];
+      const std::u16string& marked = program_.statements[at];
+      if (marked.rfind(kErrorMarker, 0) != 0) continue;
+      ShowPrecompileError(marked.substr(std::u16string_view(kErrorMarker).size()), LocationText(at), at, at);
+      return false;
+    }
+    return true;
+  };
   for (const auto& f : definitions_.functions.Entries()) {
-    if (!CheckFunction(f)) return false;
+    if (!refuseDuplicatesBefore(f.header) || !CheckFunction(f)) return false;
   }
-  return true;
+  return refuseDuplicatesBefore(program_.size());
 }
 
 bool TUScript::CheckFunction(const FunctionEntry& f) {
@@ -445,16 +438,21 @@ void TUScript::CheckCallText(std::u16string_view text, CallMode mode, EvalContex
     const std::u16string upper = UpperCase(builtinName);
     const int code = builtins_ ? builtins_->Find(upper) : -1;
     if (code >= 0) {
+      // The dispatcher's row says how each argument travels: one passed as
+      // written is checked as an expression only when it holds no quote.
       for (size_t i = 0; i < arguments.size(); ++i) {
         std::u16string argument = arguments[i];
-        if (IsNameArgument(upper, static_cast<int>(i)) && argument.find(u'"') != std::u16string::npos) continue;
-        if (upper == u"TOKEN" && i == 1) {
+        const ArgumentPassing passing = builtins_->PassingOf(code, static_cast<int>(i));
+        const bool asWritten = passing == ArgumentPassing::kName || passing == ArgumentPassing::kWrittenName ||
+                               passing == ArgumentPassing::kSource;
+        if (asWritten && argument.find(u'"') != std::u16string::npos) continue;
+        if (passing == ArgumentPassing::kWrittenName) {
           const std::u16string reserved = store_.IsReservedWord(argument, *this);
           if (!reserved.empty() && argument != u"RESULT") ReportError(frame, reserved);
           if (store_.FindConstant(argument) >= 0 || store_.FindTextblock(argument) >= 0)
             ReportError(frame, Msg(argument + u":定数は使えません", u"Constant cannot be used:" + argument));
         }
-        if (upper == u"SCKEY" && i > 0 && argument.size() == 1) argument = u"VK_" + argument;
+        if (passing == ArgumentPassing::kKey && argument.size() == 1) argument = u"VK_" + argument;
         if (!argument.empty()) CheckExpressionText(argument, context, false, nullptr);
       }
       const int minimum = builtins_->MinimumArguments(code);

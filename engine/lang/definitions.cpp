@@ -58,6 +58,7 @@ void Definitions::Clear() {
   functions.Clear();
   modules.Clear();
   dlls.Clear();
+  duplicateHeaders.clear();
   options = ScriptOptions{};
   immediateError.reset();
 }

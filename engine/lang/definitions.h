@@ -65,6 +65,9 @@ struct Definitions {
   FunctionTable functions;
   ModuleTable modules;
   DllDeclarations dlls;
+  // Headers of a second FUNCTION / PROCEDURE of a name already defined:
+  // the header holds the error, and the checks pass refuses the script.
+  std::vector<size_t> duplicateHeaders;
   ScriptOptions options;
   // The first error that the precompiler reports at once (not stored in a
   // statement); the run must not start when it is set.

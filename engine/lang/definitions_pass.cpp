@@ -201,8 +201,10 @@ void DefinitionsPass::HandleFunction(size_t index, std::u16string& s, std::u16st
     MarkError(s, u"SyntaxError-36:" + std::u16string(name));
     return;
   }
-  if (!definitions_.functions.Add(functionName_, kind, index))
+  if (!definitions_.functions.Add(functionName_, kind, index)) {
     MarkError(s, Msg(functionName_ + u": 多重定義です", u"It is multiplex definition: " + functionName_));
+    definitions_.duplicateHeaders.push_back(index);
+  }
 }
 
 void DefinitionsPass::HandleFend(std::u16string& s) {

@@ -180,19 +180,23 @@ RunResult TUScript::Run(const std::vector<std::u16string>& parameters) {
   checkMode_ = false;
   if (builtins_) builtins_->StartOfRun();
 
-  // Module constructors first, in the order the modules appear.
-  for (const auto& module : definitions_.modules.NamesInOrder()) {
-    if (Stopped()) break;
-    if (const FunctionEntry* ctor = definitions_.functions.Find(module + u"." + module))
-      InvokeUserFunction(*ctor, module, nullptr, nullptr, {}, {}, false, thread);
-  }
-  if (!Stopped()) {
-    if (const FunctionEntry* main = definitions_.functions.Find(u"__MAIN__")) {
-      std::vector<Value> values;
-      for (const auto& p : parameters) values.push_back(Value::String(p));
-      InvokeUserFunction(*main, u"", nullptr, nullptr, std::vector<std::u16string>(parameters.size()),
-                         std::move(values), true, thread);
+  try {
+    // Module constructors first, in the order the modules appear.
+    for (const auto& module : definitions_.modules.NamesInOrder()) {
+      if (Stopped()) break;
+      if (const FunctionEntry* ctor = definitions_.functions.Find(module + u"." + module))
+        InvokeUserFunction(*ctor, module, nullptr, nullptr, {}, {}, false, thread);
     }
+    if (!Stopped()) {
+      if (const FunctionEntry* main = definitions_.functions.Find(u"__MAIN__")) {
+        std::vector<Value> values;
+        for (const auto& p : parameters) values.push_back(Value::String(p));
+        InvokeUserFunction(*main, u"", nullptr, nullptr, std::vector<std::u16string>(parameters.size()),
+                           std::move(values), true, thread);
+      }
+    }
+  } catch (const InternalError& error) {
+    ShowInternalError(error);
   }
   // The script's threads end their work (or see the stop) first.
   WaitForThreads();
@@ -273,6 +277,15 @@ void TUScript::ShowFatal(const ScriptError& error) {
   host_.ShowError(DisplayText(message, error.location));
   errorShown_ = true;
   stopFlag_ = true;
+}
+
+void TUScript::ShowInternalError(const InternalError& error) {
+  ScriptError shown(Msg(u"内部エラー: ", u"Internal error: ") + error.what);
+  shown.location = error.location;
+  shown.header = error.header;
+  shown.statement = error.statement;
+  shown.located = true;
+  ShowFatal(shown);
 }
 
 void TUScript::ShowPrecompileError(const std::u16string& message, const std::u16string& location, size_t header,

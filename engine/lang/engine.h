@@ -228,6 +228,9 @@ class TUScript : public RuntimeHooks {
   void CheckCallText(std::u16string_view text, CallMode mode, EvalContext& context);
   bool IsOwnModuleName(std::u16string_view qualified, const THensuFmt& frame) const;
   void ShowFatal(const ScriptError& error);
+  // A defect of the engine ends the run: shown like an error, with its
+  // location, and written to the log.
+  void ShowInternalError(const InternalError& error);
   // A precompile or checks error; `statement` (with its function's header)
   // is the failing statement where there is one.
   void ShowPrecompileError(const std::u16string& message, const std::u16string& location,

@@ -432,9 +432,12 @@ void Executor::ExecuteStatement(Activation& a) {
     }
     throw;
   } catch (const std::bad_alloc&) {
+    // A script may ask for more than there is (a text or an array too
+    // large): that is its error, raised at this statement.
     engine_.ReportError(a.frame, u"Analysis: " + Msg(u"メモリが足りません", u"Out of memory"));
   } catch (const std::exception& ex) {
-    engine_.ReportError(a.frame, u"Analysis: " + Utf8ToUtf16(ex.what()));
+    // Anything else is a defect of the engine, not of the script.
+    throw InternalError{Utf8ToUtf16(ex.what()), engine_.LocationText(index), a.header, index};
   }
   a.SetOffset(a.Offset() + 1);
 }

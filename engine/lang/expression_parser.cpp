@@ -439,7 +439,7 @@ std::unique_ptr<NameRef> BuildNameRef(std::u16string_view text, ParseDepth& dept
   } else {
     ref->name = ref->text;
   }
-  ref->upperName = UpperCaseText(ref->name);
+  ref->upperName = UpperCase(ref->name);
   ref->hasDot = ref->name.find(u'.') != std::u16string::npos;
   if (!ref->hasIndices) ref->fixed = ClassifyName(ref->name);
   return ref;

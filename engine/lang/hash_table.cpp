@@ -7,7 +7,7 @@
 namespace orba::lang {
 
 std::u16string TUZHash::KeyOf(std::u16string_view key) const {
-  return caseCare_ ? std::u16string(key) : UpperCaseText(key);
+  return caseCare_ ? std::u16string(key) : UpperCase(key);
 }
 
 bool TUZHash::Put(std::u16string_view key, Value value) {
@@ -23,7 +23,7 @@ const Value* TUZHash::Find(std::u16string_view key) const {
     const auto found = entries_.find(key);
     return found == entries_.end() ? nullptr : &found->second;
   }
-  const auto found = entries_.find(UpperCaseText(key));
+  const auto found = entries_.find(UpperCase(key));
   return found == entries_.end() ? nullptr : &found->second;
 }
 
@@ -39,7 +39,7 @@ bool TUZHash::Remove(std::u16string_view key) {
   if (found == entries_.end()) return false;
   entries_.erase(found);
   const auto inOrder = std::find_if(order_.begin(), order_.end(), [&](const std::u16string& k) {
-    return caseCare_ ? k == stored : UpperCaseText(k) == stored;
+    return caseCare_ ? k == stored : UpperCase(k) == stored;
   });
   if (inOrder != order_.end()) order_.erase(inOrder);
   return true;

@@ -5,7 +5,7 @@
 namespace orba::lang {
 
 std::u16string TUHashedStrList::KeyOf(std::u16string_view name) const {
-  return caseSensitive_ ? std::u16string(name) : UpperCaseText(name);
+  return caseSensitive_ ? std::u16string(name) : UpperCase(name);
 }
 
 void TUHashedStrList::SetCaseSensitive(bool caseSensitive) {
@@ -69,7 +69,7 @@ int TUHashedStrList::AddWithValue(std::u16string_view name, int value) {
 
 int TUHashedStrList::PositionOf(std::u16string_view name) const {
   if (caseSensitive_ || IsUpperCaseText(name)) return FindKey(name);
-  return FindKey(UpperCaseText(name));
+  return FindKey(UpperCase(name));
 }
 
 int TUHashedStrList::Lookup(std::u16string_view name) const {

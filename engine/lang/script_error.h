@@ -26,4 +26,16 @@ struct ScriptError {
   explicit ScriptError(std::u16string text) : message(std::move(text)) {}
 };
 
+// A defect of the engine: a C++ exception that no rule of the language
+// raises (a broken invariant, a standard-library error). It is no script
+// error: no TRY takes it; it ends the run with an internal-error report
+// that names where it happened. It does not derive from std::exception, so
+// nothing on its way mistakes it for the exception it wraps.
+struct InternalError {
+  std::u16string what;      // the exception's text
+  std::u16string location;  // "<file>: at line <n>: <source>" of the statement
+  size_t header = ScriptError::kNowhere;
+  size_t statement = ScriptError::kNowhere;
+};
+
 }  // namespace orba::lang

@@ -127,10 +127,8 @@ void TUScript::RunWorker(CreThread& worker) {
     } catch (const ScriptError& error) {
       // No TRY of this thread took it: it ends the whole run.
       ShowFatal(error);
-    } catch (const std::exception& ex) {
-      ShowFatal(ScriptError(u"KansuCall:" + Utf8ToUtf16(ex.what())));
-    } catch (...) {
-      ShowFatal(ScriptError(u"KansuCall:"));
+    } catch (const InternalError& error) {
+      ShowInternalError(error);
     }
     thread.activations.clear();
     thread.callDepth = 0;

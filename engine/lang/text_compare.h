@@ -1,11 +1,8 @@
 // Letter case and ordering of script texts, the same on every platform.
 //
 // Names, hash keys and string comparisons without OPTION SAMESTR are
-// compared in upper case. The upper-case mapping is Unicode's simple
-// (one unit to one unit) mapping for the scripts a user is likely to meet
-// (Latin, Greek, Cyrillic, Armenian, full-width Latin, ...); characters
-// without a simple mapping (for example "ß") stay as they are, as the
-// Windows case mapping leaves them.
+// compared in upper case, by the system's one mapping (orba::UpperChar in
+// engine/common/string_helpers.h).
 //
 // Ordering ("the user locale's string comparison") is kept in one function,
 // CompareTextsLocale, so that it can be routed through the platform layer
@@ -18,13 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "engine/common/string_helpers.h"  // UpperChar, UpperCase
+
 namespace orba::lang {
 
-char16_t UpperCaseChar(char16_t c);
-std::u16string UpperCaseText(std::u16string_view text);
 // In place; returns true when some character changed.
 bool UpperCaseInPlace(std::u16string& text);
-// True when the text has no character that UpperCaseText would change.
+// True when the text has no character that UpperChar would change.
 bool IsUpperCaseText(std::u16string_view text);
 
 // <0, 0, >0 by code unit.

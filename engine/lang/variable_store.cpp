@@ -772,7 +772,7 @@ std::u16string VariableStore::IsReservedWord(std::u16string_view name, const Run
       u"G_TIME_YY", u"G_TIME_MM", u"G_TIME_DD", u"G_TIME_HH", u"G_TIME_NN", u"G_TIME_SS",
       u"G_TIME_ZZ", u"G_TIME_WW", u"G_TIME_YY4", u"G_TIME_YY2", u"G_TIME_MM2", u"G_TIME_DD2",
       u"G_TIME_HH2", u"G_TIME_NN2", u"G_TIME_SS2", u"G_TIME_ZZ2"};
-  const std::u16string upper = UpperCaseText(name);
+  const std::u16string upper = UpperCase(name);
   bool reserved = hooks.LookupNumericName(upper) != kNotNumericName || !hooks.LookupTextName(upper).empty();
   for (const std::u16string_view word : kReserved) reserved = reserved || upper == word;
   if (!reserved) return {};

@@ -1,6 +1,6 @@
 #include "kestrel/editor/word_classes.h"
 
-#include "engine/builtins/builtin_names.h"
+#include "engine/builtins/builtin_rows.h"
 #include "engine/builtins/constants.h"
 #include "engine/common/string_helpers.h"
 #include "engine/lang/dll_types.h"
@@ -60,7 +60,7 @@ WordClassifier::WordClassifier() {
   options_.insert(std::begin(kOptionWords), std::end(kOptionWords));
   specials_.insert(std::begin(kSpecialVariables), std::end(kSpecialVariables));
   math_.insert(std::begin(kMathFunctions), std::end(kMathFunctions));
-  functions_.insert(builtins::kBuiltinNames.begin(), builtins::kBuiltinNames.end());
+  for (const builtins::BuiltinRow& row : builtins::kBuiltinRows) functions_.insert(row.name);
   constants_.insert(std::begin(kLiteralConstants), std::end(kLiteralConstants));
   for (const builtins::NamedConstant& constant : builtins::AllConstants()) constants_.insert(constant.name);
 }

@@ -1,5 +1,6 @@
 #include "engine/builtins/arrays/natural_order.h"
 
+#include "engine/common/string_helpers.h"
 #include "engine/lang/text_compare.h"
 
 namespace orba::builtins {
@@ -50,7 +51,7 @@ int CompareNatural(std::u16string_view a, std::u16string_view b) {
     }
     const int classX = CharacterClass(x), classY = CharacterClass(y);
     if (classX != classY) return classX < classY ? -1 : 1;
-    const char16_t ux = lang::UpperCaseChar(x), uy = lang::UpperCaseChar(y);
+    const char16_t ux = UpperChar(x), uy = UpperChar(y);
     if (ux != uy) return ux < uy ? -1 : 1;
     ++i;
     ++j;

@@ -1,5 +1,6 @@
 #include "engine/builtins/files/wildcard.h"
 
+#include "engine/common/string_helpers.h"
 #include "engine/lang/text_compare.h"
 
 namespace orba::builtins {
@@ -15,7 +16,7 @@ bool Glob(std::u16string_view name, std::u16string_view pattern) {
       starPattern = p++;
       starName = n;
     } else if (p < pattern.size() &&
-               (pattern[p] == u'?' || lang::UpperCaseChar(pattern[p]) == lang::UpperCaseChar(name[n]))) {
+               (pattern[p] == u'?' || UpperChar(pattern[p]) == UpperChar(name[n]))) {
       ++p;
       ++n;
     } else if (starPattern != std::u16string_view::npos) {

@@ -42,7 +42,7 @@ void Val(BuiltinCall& call) {
   const ArgumentFrame& args = call.args;
   std::u16string text = TrimExtended(args.Text(0));
   std::erase(text, u',');
-  text = lang::UpperCaseText(text);
+  text = UpperCase(text);
   if (lang::IsNumericText(text, false, false)) {
     call.result = Value::Number(lang::TextToNumber(text));
     return;

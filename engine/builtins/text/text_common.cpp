@@ -59,7 +59,7 @@ Folding SearchFolding(const BuiltinCall& call) {
 }
 
 std::u16string Fold(std::u16string_view text, Folding folding) {
-  std::u16string out = folding.ignoreCase ? lang::UpperCaseText(text) : std::u16string(text);
+  std::u16string out = folding.ignoreCase ? UpperCase(text) : std::u16string(text);
   if (folding.yenIsBackslash) {
     for (char16_t& c : out)
       if (c == u'\u00A5') c = u'\\';

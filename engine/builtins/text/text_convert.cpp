@@ -3,6 +3,7 @@
 #include <array>
 #include <memory>
 
+#include "engine/common/string_helpers.h"
 #include "engine/lang/text_compare.h"
 
 namespace orba::builtins::text {
@@ -90,7 +91,7 @@ const std::array<char16_t, 0x10000>& LowerForms() {
       const auto lower = static_cast<char16_t>(c);
       if (lower == 0x0131 || lower == 0x017F || lower == 0x03C2) continue;
       if (lower >= 0xD800 && lower <= 0xDFFF) continue;
-      const char16_t upper = lang::UpperCaseChar(lower);
+      const char16_t upper = UpperChar(lower);
       if (upper != lower && (*t)[upper] == upper) (*t)[upper] = lower;
     }
     (*t)[0x0130] = u'i';  // capital I with dot above
@@ -169,7 +170,7 @@ std::u16string ToLowerCase(std::u16string_view text) {
   return out;
 }
 
-std::u16string ToUpperCase(std::u16string_view text) { return lang::UpperCaseText(text); }
+std::u16string ToUpperCase(std::u16string_view text) { return UpperCase(text); }
 
 std::optional<std::u16string> MapString(std::u16string_view text, unsigned flags) {
   constexpr unsigned kKnown =

@@ -7,12 +7,13 @@
 
 #include <chrono>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/builtins/builtin_errors.h"
 #include "engine/builtins/builtin_registry.h"
-#include "engine/builtins/builtin_rules.h"
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
 #include "engine/lang/engine.h"
@@ -301,9 +302,14 @@ TEST_F(Dispatch, ABuiltinWithoutItsFamilyNamesItself) {
   }
 }
 
-TEST_F(Dispatch, EscapingExceptionsAreReportedAsKansuCall) {
-  registry_.Register(BuiltinCode(u"COPY"), [](BuiltinCall&) { throw std::runtime_error("boom"); });
+// A family raises its error with BuiltinException: "KansuCall:" and the
+// text. Any other exception is a defect: it is not turned into a script
+// error here but goes on to the engine's internal-error report.
+TEST_F(Dispatch, BuiltinExceptionsAreReportedAsKansuCall) {
+  registry_.Register(BuiltinCode(u"COPY"), [](BuiltinCall&) { throw BuiltinException(u"boom"); });
   EXPECT_EQ(Call(u"COPY", u"\"a\", 1"), u"KansuCall:boom");
+  registry_.Register(BuiltinCode(u"COPY"), [](BuiltinCall&) { throw std::logic_error("defect"); });
+  EXPECT_THROW(Call(u"COPY", u"\"a\", 1"), std::logic_error);
 }
 
 TEST(BuiltinRules, MinimumArgumentCounts) {
@@ -317,8 +323,8 @@ TEST(BuiltinRules, MinimumArgumentCounts) {
   for (const auto& c : cases) EXPECT_EQ(registry.MinimumArguments(BuiltinCode(c.name)), c.minimum);
   // Every one of the 135 is counted, each in exactly one family.
   for (int code = 0; code < kBuiltinCount; ++code) {
-    EXPECT_GE(registry.MinimumArguments(code), 0) << Utf16ToUtf8(std::u16string(kBuiltinNames[code]));
-    EXPECT_EQ(IsMathBuiltin(code), RuleOf(code).family == BuiltinFamilyKind::kNumeric);
+    EXPECT_GE(registry.MinimumArguments(code), 0) << Utf16ToUtf8(std::u16string(kBuiltinRows[code].name));
+    EXPECT_EQ(IsMathBuiltin(code), kBuiltinRows[code].family == BuiltinFamilyKind::kNumeric);
   }
   EXPECT_EQ(registry.MinimumArguments(-1), -1);
   EXPECT_EQ(registry.MinimumArguments(kBuiltinCount), -1);

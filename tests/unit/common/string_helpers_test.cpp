@@ -155,6 +155,7 @@ TEST(TrimBlanks, RemovesSpacesIdeographicSpacesAndTabsAtBothEnds) {
 TEST(UpperChar, FoldsTheCommonAlphabets) {
   EXPECT_EQ(UpperCase(u"abzé ÿ ā ł ž αω ς дя ё ａｚ 日本 1_$"), u"ABZÉ Ÿ Ā Ł Ž ΑΩ Σ ДЯ Ё ＡＺ 日本 1_$");
   EXPECT_EQ(UpperChar(u'÷'), u'÷');
+  EXPECT_EQ(UpperCase(u"ά ı ſ ա"), u"Ά I S Ա");
   EXPECT_TRUE(EqualsIgnoreCase(u"Kestrel", u"KESTREL"));
   EXPECT_FALSE(EqualsIgnoreCase(u"Kestrel", u"KESTRELS"));
 }

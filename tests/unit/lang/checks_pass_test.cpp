@@ -82,6 +82,12 @@ TEST_F(ChecksPass, FirstErrorIsShownInBothLanguages) {
        u"変数: A は既に定義されています\r2行目: DIM A"},
       {{u"CONST K = 1", u"K = 2"}, u"Constant can not be assigned a value\rat line 2: K = 2",
        u"定数には値を代入できません\r2行目: K = 2"},
+      // A second definition of a name is refused where it stands, before
+      // any statement runs (earlier errors are found first).
+      {{u"F()", u"PROCEDURE F()", u"FEND", u"PROCEDURE F()", u"PRINT 2", u"FEND"},
+       u"It is multiplex definition: F\rat line 4: PROCEDURE F()", u"F: 多重定義です\r4行目: PROCEDURE F()"},
+      {{u"X = F()", u"FUNCTION F()", u"BREAK", u"RESULT = 1", u"FEND", u"FUNCTION F()", u"RESULT = 2", u"FEND"},
+       u"There is BREAK sentence outside the loop\rat line 3: BREAK", u"ループ外に BREAK 文がある\r3行目: BREAK"},
       {{u"X = NOSUCH(1)"}, u"It is not here: NOSUCH\rat line 1: X = NOSUCH(1)",
        u"関数: NOSUCH がありません\r1行目: X = NOSUCH(1)"},
       // The number of a SyntaxError is not shown: hyphen and digits become

@@ -271,14 +271,14 @@ TEST(NumberText, FastRoundingAgreesWithTheTextRoute) {
 }
 
 TEST(TextCompare, UpperCaseAndOrder) {
-  EXPECT_EQ(UpperCaseText(u"abc xyz"), u"ABC XYZ");
-  EXPECT_EQ(UpperCaseText(u"äöüéñ"), u"ÄÖÜÉÑ");
-  EXPECT_EQ(UpperCaseText(u"ÿß"), u"Ÿß");  // no simple capital for ß
-  EXPECT_EQ(UpperCaseText(u"αβγ ς"), u"ΑΒΓ Σ");
-  EXPECT_EQ(UpperCaseText(u"привет"), u"ПРИВЕТ");
-  EXPECT_EQ(UpperCaseText(u"ｂｃ"), u"ＢＣ");
-  EXPECT_EQ(UpperCaseText(u"ą ł ž"), u"Ą Ł Ž");
-  EXPECT_EQ(UpperCaseText(u"日本語"), u"日本語");
+  EXPECT_EQ(UpperCase(u"abc xyz"), u"ABC XYZ");
+  EXPECT_EQ(UpperCase(u"äöüéñ"), u"ÄÖÜÉÑ");
+  EXPECT_EQ(UpperCase(u"ÿß"), u"Ÿß");  // no simple capital for ß
+  EXPECT_EQ(UpperCase(u"αβγ ς"), u"ΑΒΓ Σ");
+  EXPECT_EQ(UpperCase(u"привет"), u"ПРИВЕТ");
+  EXPECT_EQ(UpperCase(u"ｂｃ"), u"ＢＣ");
+  EXPECT_EQ(UpperCase(u"ą ł ž"), u"Ą Ł Ž");
+  EXPECT_EQ(UpperCase(u"日本語"), u"日本語");
   EXPECT_TRUE(IsUpperCaseText(u"ABC_1"));
   EXPECT_FALSE(IsUpperCaseText(u"ABc"));
   EXPECT_LT(CompareTextsLocale(u"a", u"A"), 0);
