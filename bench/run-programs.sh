@@ -2,7 +2,9 @@
 # Runs each benchmark program with ORBA (native build), Lua 5.4 and
 # Python 3, best of N runs (default 3), and prints a table: CPU seconds
 # (user + system, so a busy machine disturbs the figures less than wall
-# time would) per program and ORBA's ratio to each peer.
+# time would) per program and ORBA's ratio to each peer; then the wall
+# time of examples/hello.OBX from start to end (best of N), the start-up
+# figure.
 #   bench/run-programs.sh [N]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -38,3 +40,13 @@ for program in loop fib strings arrays hash; do
       "$(echo "$o / $l" | bc -l)" "$(echo "$p / $o" | bc -l)"
   fi
 done
+
+hello=$(realpath ../../examples/hello.OBX)
+best_ms=""
+for _ in $(seq 1 "$runs"); do
+  start=$(date +%s%N)
+  "$orba" "$hello" >/dev/null 2>&1 || { best_ms=fail; break; }
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+done
+printf '%-10s %6s ms wall (start to end, best of %s)\n' hello "$best_ms" "$runs"
