@@ -107,9 +107,11 @@ TEST_F(ThreadTest, WorkersShareGlobalsAndHashTables) {
 }
 
 TEST_F(ThreadTest, TheRunEndsWhenItsWorkersHaveEnded) {
-  // The main script is done first; the clean-up waits for the worker.
-  ASSERT_EQ(Run({u"X = THREAD LATE(\"worker end\")", u"PRINT \"main end \" + X", u"PROCEDURE LATE(TEXT)",
-                 u"  SLEEP(0.2)", u"  PRINT TEXT", u"FEND"}),
+  // The main script is done first (the worker waits for its last
+  // statement); the clean-up waits for the worker.
+  ASSERT_EQ(Run({u"PUBLIC GO = 0", u"X = THREAD LATE(\"worker end\")", u"PRINT \"main end \" + X", u"GO = 1",
+                 u"PROCEDURE LATE(TEXT)", u"  REPEAT", u"    SLEEP(0.01)", u"  UNTIL GO", u"  SLEEP(0.05)",
+                 u"  PRINT TEXT", u"FEND"}),
             RunResult::kFinished);
   EXPECT_EQ(host_.printed, (Lines{u"main end 0", u"worker end"}));
 }
