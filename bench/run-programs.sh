@@ -43,10 +43,14 @@ done
 
 hello=$(realpath ../../examples/hello.OBX)
 best_ms=""
+best_cpu=""
 for _ in $(seq 1 "$runs"); do
   start=$(date +%s%N)
-  "$orba" "$hello" >/dev/null 2>&1 || { best_ms=fail; break; }
+  /usr/bin/time -o "$timing" -f "%U %S" "$orba" "$hello" >/dev/null 2>&1 || { best_ms=fail; break; }
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  cpu=$(awk '{printf "%d", ($1 + $2) * 1000}' "$timing")
   if [ -z "$best_ms" ] || [ "$ms" -lt "$best_ms" ]; then best_ms=$ms; fi
+  if [ -z "$best_cpu" ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
 done
-printf '%-10s %6s ms wall (start to end, best of %s)\n' hello "$best_ms" "$runs"
+# On a busy machine the wall time counts the waits for a processor too.
+printf '%-10s %6s ms wall, %s ms CPU (start to end, best of %s)\n' hello "$best_ms" "$best_cpu" "$runs"
