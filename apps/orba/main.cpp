@@ -53,9 +53,13 @@ class ConsoleHost : public orba::lang::EngineHost {
   // POFF(P_ORBA_REEXEC, TRUE): the script runs once more after this run.
   bool rerunRequested = false;
   void RequestRerun() override { rerunRequested = true; }
+  // Every PRINT line goes to standard output, and to the print window where
+  // the build has one (the script shows it with LOGPRINT).
   void PrintLine(const std::u16string& text) override {
     orba::platform::WriteStdout(orba::Utf16ToUtf8(text) + kNewline);
+    if (printWindow) printWindow->PrintLine(text);
   }
+  orba::builtins::ScriptWindows* printWindow = nullptr;
   void ShowError(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
   void ShowNotice(const std::u16string& text) override { orba::platform::WriteStderr(Lines(text) + kNewline); }
   bool AskAbort(const std::u16string& text) override {
@@ -70,6 +74,22 @@ class ConsoleHost : public orba::lang::EngineHost {
       orba::platform::WriteStderr("[y/n] ");
     }
   }
+};
+
+// A restart (the engine window's restart message) runs the same script
+// with the same arguments again.
+class ConsoleLink : public orba::builtins::ProgramLink {
+ public:
+  explicit ConsoleLink(const std::vector<std::u16string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+      if (!arguments_.empty()) arguments_ += u' ';
+      arguments_ += u'"' + args[i] + u'"';
+    }
+  }
+  std::u16string RestartArguments() override { return arguments_; }
+
+ private:
+  std::u16string arguments_;
 };
 
 std::atomic<orba::lang::TUScript*> g_engine{nullptr};
@@ -105,6 +125,9 @@ int main(int argc, char** argv) {
   orba::builtins::BuiltinRegistry builtins;
   orba::builtins::RegisterAllFamilies(builtins);
   builtins.AttachEngine(engine);
+  host.printWindow = builtins.Windows();
+  ConsoleLink link(args);
+  if (builtins.Windows()) builtins.Windows()->SetProgramLink(&link);
   engine.SetDefaultLogPath(orba::SettingsFolder(true) + orba::platform::PathSeparator() + u"ORBA.LOG");
 
   const std::vector<std::u16string> parameters(args.begin() + 2, args.end());

@@ -11,6 +11,7 @@
 #ifdef _WIN32
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/builtins/com/com_family.h"
+#include "engine/builtins/dialogs/dialogs.h"
 #include "engine/builtins/sound/sound_functions.h"
 #include "engine/builtins/system/system_functions.h"
 #endif
@@ -27,6 +28,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterDllCalls(registry);
   registry.SetMembers(std::make_unique<com::MemberRunner>());
 #ifdef _WIN32
+  dialogs::RegisterScriptWindowFunctions(registry);
   RegisterComFunctions(registry, RegisterAutomationFunctions(registry));
   RegisterSystemFunctions(registry);
   RegisterSoundFunctions(registry);

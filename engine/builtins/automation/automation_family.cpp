@@ -24,6 +24,22 @@ uint64_t EngineAutomationHost::MsSinceLastBuiltin() {
   return now > last ? now - last : 0;
 }
 
+automation::WindowHandle EngineAutomationHost::EngineWindow() {
+  return registry_.Windows() ? registry_.Windows()->EngineWindow() : 0;
+}
+
+automation::WindowHandle EngineAutomationHost::MainBalloonWindow() {
+  return registry_.Windows() ? registry_.Windows()->BalloonWindow(0) : 0;
+}
+
+automation::WindowHandle EngineAutomationHost::ThreadBalloonWindow(int slot) {
+  return registry_.Windows() ? registry_.Windows()->BalloonWindow(slot + 1) : 0;
+}
+
+void EngineAutomationHost::SuspendHotKeys(bool suspend, int key) {
+  if (registry_.Windows()) registry_.Windows()->SuspendHotKeys(suspend, key);
+}
+
 void AutomationFamily::EndOfRun() {
   automation::ReleaseHeldInput(state_);
   automation::StartInputRun(state_);

@@ -23,6 +23,11 @@ class EngineAutomationHost : public automation::AutomationHost {
   bool StopRequested() override;
   void RequestExit() override;
   uint64_t MsSinceLastBuiltin() override;
+  // The engine's own windows and hot keys (the registry's ScriptWindows).
+  automation::WindowHandle EngineWindow() override;
+  automation::WindowHandle MainBalloonWindow() override;
+  automation::WindowHandle ThreadBalloonWindow(int slot) override;
+  void SuspendHotKeys(bool suspend, int key) override;
 
  private:
   BuiltinRegistry& registry_;
