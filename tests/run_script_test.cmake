@@ -6,9 +6,9 @@
 # plain form. Line ends are compared without CR, so Windows output matches.
 # In the .args file "@WORK@" is a folder for the files a test writes and
 # "@ZOO@" the test-target program (CONTROL_ZOO), "@BOARD@" the image
-# test target (IMAGE_BOARD), "@COMSERVER@" the COM test server (COM_SERVER)
-# and "@DROPTARGET@" the drop target (DROP_TARGET), all as the program sees
-# them.
+# test target (IMAGE_BOARD), "@COMSERVER@" the COM test server (COM_SERVER),
+# "@DROPTARGET@" the drop target (DROP_TARGET) and "@ARTEFACTS@" the folder
+# for screenshots (ARTEFACTS_DIR), all as the program sees them.
 #   cmake -DPROGRAM=... [-DEMULATOR=...] [-DWORK_DIR=...] [-DCONTROL_ZOO=...]
 #         -DSCRIPT=... -P run_script_test.cmake
 get_filename_component(dir "${SCRIPT}" DIRECTORY)
@@ -33,12 +33,14 @@ if(EXISTS "${stem}.args")
   program_path(board "${IMAGE_BOARD}")
   program_path(com_server "${COM_SERVER}")
   program_path(drop_target "${DROP_TARGET}")
+  program_path(artefacts "${ARTEFACTS_DIR}")
   foreach(line IN LISTS lines)
     string(REPLACE "@WORK@" "${work}" line "${line}")
     string(REPLACE "@ZOO@" "${zoo}" line "${line}")
     string(REPLACE "@BOARD@" "${board}" line "${line}")
     string(REPLACE "@COMSERVER@" "${com_server}" line "${line}")
     string(REPLACE "@DROPTARGET@" "${drop_target}" line "${line}")
+    string(REPLACE "@ARTEFACTS@" "${artefacts}" line "${line}")
     list(APPEND args "${line}")
   endforeach()
 endif()
