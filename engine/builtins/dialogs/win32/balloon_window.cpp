@@ -10,16 +10,7 @@ constexpr wchar_t kClassName[] = L"TFfukidsi";
 constexpr UINT kTextFormat = DT_NOPREFIX | DT_EXPANDTABS | DT_LEFT;
 
 void RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof(c);
-    c.lpfnWndProc = DefWindowProcW;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    c.lpszClassName = kClassName;
-    return RegisterClassExW(&c) != 0;
-  }();
-  (void)registered;
+  RegisterBoxClass(kClassName, DefWindowProcW, nullptr);
 }
 
 bool SameLook(const BalloonRequest& a, const BalloonRequest& b) {

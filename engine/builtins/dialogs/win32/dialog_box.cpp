@@ -13,21 +13,6 @@ namespace {
 // The loop looks at the stop request this often while no message comes.
 constexpr DWORD kStopPollMs = 50;
 
-void RegisterBoxClass(const wchar_t* name, WNDPROC procedure) {
-  static std::mutex lock;
-  static std::set<std::wstring> registered;
-  std::lock_guard guard(lock);
-  if (!registered.insert(name).second) return;
-  WNDCLASSEXW c{};
-  c.cbSize = sizeof(c);
-  c.lpfnWndProc = procedure;
-  c.hInstance = GetModuleHandleW(nullptr);
-  c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-  c.lpszClassName = name;
-  RegisterClassExW(&c);
-}
-
 // Enter on a focused push button of the box presses that button (the
 // dialog keys would press the default button instead).
 bool IsPushButton(HWND control) {
@@ -39,6 +24,21 @@ bool IsPushButton(HWND control) {
 }
 
 }  // namespace
+
+void RegisterBoxClass(const wchar_t* name, WNDPROC procedure, HBRUSH background) {
+  static std::mutex lock;
+  static std::set<std::wstring> registered;
+  std::lock_guard guard(lock);
+  if (!registered.insert(name).second) return;
+  WNDCLASSEXW c{};
+  c.cbSize = sizeof(c);
+  c.lpfnWndProc = procedure;
+  c.hInstance = GetModuleHandleW(nullptr);
+  c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  RegisterClassExW(&c);
+}
 
 bool ScriptBox::PressesFocusedButton(const MSG& message) {
   if (message.message != WM_KEYDOWN || message.wParam != VK_RETURN) return false;

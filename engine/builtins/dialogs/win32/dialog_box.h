@@ -18,6 +18,12 @@
 
 namespace orba::builtins::dialogs {
 
+// Registers a window class of this process once (later calls with the same
+// name do nothing): the arrow cursor and the given background brush (none
+// when the window paints all of itself).
+void RegisterBoxClass(const wchar_t* name, WNDPROC procedure,
+                      HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
+
 // Caption and font of the script's windows.
 struct DialogLook {
   std::u16string caption;

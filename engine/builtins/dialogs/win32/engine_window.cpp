@@ -1,4 +1,5 @@
 #include "engine/builtins/dialogs/win32/engine_window.h"
+#include "engine/builtins/dialogs/win32/dialog_box.h"
 
 #include <algorithm>
 
@@ -11,18 +12,9 @@ constexpr int kDefaultHeight = 320;
 
 const wchar_t* W(const std::u16string& text) { return reinterpret_cast<const wchar_t*>(text.c_str()); }
 
+// The procedure is replaced per window (it needs the object).
 void RegisterClassOnce() {
-  static const bool registered = [] {
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof(c);
-    c.lpfnWndProc = DefWindowProcW;  // replaced per window (needs the object)
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    c.lpszClassName = kClassName;
-    return RegisterClassExW(&c) != 0;
-  }();
-  (void)registered;
+  RegisterBoxClass(kClassName, DefWindowProcW);
 }
 
 Rect Desktop() {

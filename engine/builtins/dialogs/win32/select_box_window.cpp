@@ -80,17 +80,7 @@ LRESULT CALLBACK AreaProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
 }
 
 void RegisterAreaClass() {
-  static const bool registered = [] {
-    WNDCLASSEXW c{};
-    c.cbSize = sizeof(c);
-    c.lpfnWndProc = AreaProcedure;
-    c.hInstance = GetModuleHandleW(nullptr);
-    c.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-    c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    c.lpszClassName = kAreaClass;
-    return RegisterClassExW(&c) != 0;
-  }();
-  (void)registered;
+  RegisterBoxClass(kAreaClass, AreaProcedure);
 }
 
 class SelectBoxWindow : public ScriptBox {
