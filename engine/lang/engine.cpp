@@ -122,9 +122,10 @@ void TUScript::ResetForRun() {
   mainThread_ = std::make_unique<ThreadState>();
 }
 
-bool TUScript::Load(const std::u16string& mainPath) {
+bool TUScript::Load(const std::u16string& mainPath) { return Load(AssembleProgram(mainPath, false, host_)); }
+
+bool TUScript::Load(AssembledProgram assembled) {
   ResetForRun();
-  AssembledProgram assembled = AssembleProgram(mainPath, false, host_);
   if (assembled.failed || assembled.newlyAccepted) {
     stopFlag_ = true;
     return false;

@@ -91,6 +91,9 @@ class TUScript : public RuntimeHooks {
   // Assembles, cuts, precompiles and checks the script. False when the
   // script cannot run (the message has been shown).
   bool Load(const std::u16string& mainPath);
+  // The same for a program the caller assembled (the debugger assembles it
+  // from its editors' unsaved texts).
+  bool Load(AssembledProgram assembled);
   // Runs the loaded script's __MAIN__ with PARAM_STR = parameters.
   RunResult Run(const std::vector<std::u16string>& parameters);
   // Load and Run.
