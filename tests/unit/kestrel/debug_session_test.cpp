@@ -1,0 +1,268 @@
+// A debugged run of real scripts with a window double that records what the
+// session shows and plays the user: breakpoints, steps, trace, pause and
+// stop, errors in an included file.
+#include "kestrel/debugger/debug_session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "engine/common/utf.h"
+#include "tests/unit/common/temp_folder.h"
+
+namespace orba::kestrel {
+namespace {
+
+using testing::TempFolder;
+using testing::WriteBytes;
+using namespace std::chrono_literals;
+
+struct Stop {
+  CodePlace place;
+  bool show = false, refresh = false, paused = false;
+};
+
+class RecordingWindow : public SessionWindow {
+ public:
+  void AtStatement(CodePlace place, bool showLine, bool refresh, bool paused) override {
+    std::lock_guard guard(lock_);
+    stops.push_back({place, showLine, refresh, paused});
+    changed_.notify_all();
+  }
+  void Print(const std::u16string& line) override {
+    std::lock_guard guard(lock_);
+    printed.push_back(line);
+    changed_.notify_all();
+  }
+  void ShowError(const std::u16string& text) override {
+    std::lock_guard guard(lock_);
+    errors.push_back(text);
+  }
+  bool AskAbort(const std::u16string&) override { return true; }
+  void ShowNotice(const std::u16string& text) override { ShowError(text); }
+  void RunEnded(lang::RunResult r) override {
+    std::lock_guard guard(lock_);
+    ended = true;
+    result = r;
+    changed_.notify_all();
+  }
+
+  // Waits (at most `limit`) until `done` holds; the lock is held while it
+  // is asked, so it may read the records.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    std::unique_lock guard(lock_);
+    return changed_.wait_for(guard, limit, done);
+  }
+  // The next pause after `count` recorded stops.
+  bool WaitForPause(size_t count) {
+    return WaitFor([&] { return stops.size() > count && stops.back().paused; });
+  }
+  Stop Last() {
+    std::lock_guard guard(lock_);
+    return stops.back();
+  }
+  size_t Count() {
+    std::lock_guard guard(lock_);
+    return stops.size();
+  }
+
+  std::vector<Stop> stops;
+  std::vector<std::u16string> printed, errors;
+  bool ended = false;
+  lang::RunResult result = lang::RunResult::kNotStarted;
+
+ private:
+  std::mutex lock_;
+  std::condition_variable changed_;
+};
+
+class DebugSessionTest : public ::testing::Test {
+ protected:
+  // main.obx and lib.obx (tab 1), lines numbered from 0 as the editors do.
+  void Write(std::string_view mainText, std::string_view libText = "") {
+    WriteBytes(folder / u"main.obx", mainText);
+    if (!libText.empty()) WriteBytes(folder / u"lib.obx", libText);
+  }
+  bool Start(StepMode mode = StepMode::kNone, BreakpointTable breakpoints = {}) {
+    lang::LoaderHost host;
+    lang::AssembledProgram program = lang::AssembleProgram(folder / u"main.obx", false, host);
+    if (program.failed) return false;
+    session.SetBreakpoints(std::move(breakpoints));
+    return session.Start(std::move(program), {}, mode);
+  }
+  bool Ended() {
+    const bool ended = window.WaitFor([&] { return window.ended; });
+    session.Join();
+    return ended;
+  }
+
+  TempFolder folder;
+  RecordingWindow window;
+  DebugSession session{window, folder / u"KESTREL.LOG"};
+};
+
+constexpr std::string_view kMain =
+    "CALL lib.obx\r\n"         // 0
+    "A = 1\r\n"                // 1
+    "B = TWICE(A)\r\n"         // 2
+    "PRINT \"B=\" + B\r\n"     // 3
+    "PRINT \"done\"\r\n";      // 4
+constexpr std::string_view kLib =
+    "FUNCTION TWICE(X)\r\n"    // 0
+    "  Y = X * 2\r\n"          // 1
+    "  RESULT = Y\r\n"         // 2
+    "FEND\r\n";                // 3
+
+TEST_F(DebugSessionTest, ARunWithoutBreakpointsPrintsAndNeverStops) {
+  Write(kMain, kLib);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.result, lang::RunResult::kFinished);
+  EXPECT_EQ(window.printed, (std::vector<std::u16string>{u"B=2", u"done"}));
+  EXPECT_TRUE(window.stops.empty());
+  EXPECT_EQ(session.State(), kIdle);
+}
+
+TEST_F(DebugSessionTest, ABreakpointInTheIncludedFileStopsThereUntilRun) {
+  Write(kMain, kLib);
+  ASSERT_TRUE(Start(StepMode::kNone, {{}, {2}}));
+  ASSERT_TRUE(window.WaitForPause(0));
+  EXPECT_EQ(window.Last().place, (CodePlace{1, 2}));
+  EXPECT_TRUE(window.Last().show);
+  EXPECT_TRUE(window.Last().refresh);
+  EXPECT_EQ(session.State(), kPaused);
+  EXPECT_EQ(session.Place(), (CodePlace{1, 2}));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(window.printed.empty()) << "a paused run goes on";
+  session.Continue(StepMode::kNone);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.printed.size(), 2u);
+  EXPECT_EQ(window.stops.size(), 1u);
+}
+
+TEST_F(DebugSessionTest, StepInEntersTheFunctionAndStepOverDoesNot) {
+  Write(kMain, kLib);
+  // Step In from the start stops at the first statement.
+  ASSERT_TRUE(Start(StepMode::kStepIn));
+  ASSERT_TRUE(window.WaitForPause(0));
+  EXPECT_EQ(window.Last().place, (CodePlace{0, 0}));
+  // CALL lib.obx, A = 1, then the line that calls TWICE.
+  for (CodePlace expected : {CodePlace{0, 1}, CodePlace{0, 2}}) {
+    const size_t n = window.Count();
+    session.Continue(StepMode::kStepOver);
+    ASSERT_TRUE(window.WaitForPause(n));
+    EXPECT_EQ(window.Last().place, expected);
+  }
+  size_t n = window.Count();
+  session.Continue(StepMode::kStepIn);
+  ASSERT_TRUE(window.WaitForPause(n));
+  EXPECT_EQ(window.Last().place, (CodePlace{1, 1})) << "Step In enters TWICE";
+  // Step over to the end of the function; once it has ended, the caller's
+  // next statement stops.
+  std::vector<CodePlace> seen;
+  for (int i = 0; i < 3; ++i) {
+    n = window.Count();
+    session.Continue(StepMode::kStepOver);
+    ASSERT_TRUE(window.WaitForPause(n));
+    seen.push_back(window.Last().place);
+  }
+  EXPECT_EQ(seen, (std::vector<CodePlace>{{1, 2}, {1, 3}, {0, 3}}));
+  session.Continue(StepMode::kNone);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.printed.size(), 2u);
+}
+
+TEST_F(DebugSessionTest, StepOverRunsACalledFunctionWithoutStopping) {
+  Write(kMain, kLib);
+  ASSERT_TRUE(Start(StepMode::kNone, {{2}}));
+  ASSERT_TRUE(window.WaitForPause(0));
+  EXPECT_EQ(window.Last().place, (CodePlace{0, 2}));
+  const size_t n = window.Count();
+  session.Continue(StepMode::kStepOver);
+  ASSERT_TRUE(window.WaitForPause(n));
+  EXPECT_EQ(window.Last().place, (CodePlace{0, 3}));
+  EXPECT_EQ(window.Count(), n + 1) << "nothing inside TWICE was shown";
+  session.Stop();
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.result, lang::RunResult::kStopped);
+  EXPECT_TRUE(window.printed.empty());
+}
+
+TEST_F(DebugSessionTest, TraceShowsEveryLineOrOnlyRefreshes) {
+  Write("FOR I = 1 TO 3\r\n  X = I\r\nNEXT\r\nPRINT X\r\n");
+  // Trace with a delay advances by itself, showing every statement.
+  session.SetTrace(true, 20);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.printed, std::vector<std::u16string>{u"3"});
+  ASSERT_GE(window.stops.size(), 8u);
+  for (const Stop& s : window.stops) {
+    EXPECT_TRUE(s.show && s.refresh);
+    EXPECT_FALSE(s.paused);
+  }
+  EXPECT_EQ(window.stops.front().place, (CodePlace{0, 0}));
+  EXPECT_EQ(window.stops.back().place, (CodePlace{0, 3}));
+
+  // -1: the views refresh at every statement, no line is shown.
+  const size_t traced = window.stops.size();
+  window.stops.clear();
+  window.ended = false;
+  session.SetTrace(true, -1);
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.stops.size(), traced);
+  for (const Stop& s : window.stops) EXPECT_TRUE(!s.show && s.refresh);
+}
+
+TEST_F(DebugSessionTest, PauseStopsBeforeTheNextStatementAndStopEndsAnEndlessLoop) {
+  Write("N = 0\r\nPRINT \"looping\"\r\nWHILE TRUE\r\n  N = N + 1\r\nWEND\r\n");
+  ASSERT_TRUE(Start());
+  // Paused once the script is in its loop (a loaded machine may take long
+  // to get there; a fixed wait would pause it at its first line).
+  ASSERT_TRUE(window.WaitFor([&] { return !window.printed.empty(); }));
+  session.Pause();
+  ASSERT_TRUE(window.WaitForPause(0));
+  EXPECT_EQ(window.Last().place.tab, 0);
+  EXPECT_GE(window.Last().place.line, 2);
+  EXPECT_EQ(session.State(), kPaused);
+  session.Continue(StepMode::kNone);
+  std::this_thread::sleep_for(100ms);
+  const auto before = std::chrono::steady_clock::now();
+  session.Stop();
+  ASSERT_TRUE(Ended());
+  EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+  EXPECT_EQ(window.result, lang::RunResult::kStopped);
+}
+
+TEST_F(DebugSessionTest, AnErrorInTheIncludedFileShowsItsLine) {
+  Write("CALL lib.obx\r\nPRINT F(5)\r\n", "FUNCTION F(I)\r\n  DIM A[2]\r\n  A[I] = 1\r\n  RESULT = 1\r\nFEND\r\n");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.result, lang::RunResult::kError);
+  ASSERT_EQ(window.stops.size(), 1u);
+  EXPECT_EQ(window.stops[0].place, (CodePlace{1, 2}));
+  EXPECT_TRUE(window.stops[0].show);
+  EXPECT_FALSE(window.stops[0].paused);
+  ASSERT_EQ(window.errors.size(), 1u);
+  EXPECT_NE(window.errors[0].find(u"A[I] = 1"), std::u16string::npos);
+}
+
+TEST_F(DebugSessionTest, ASecondStartWhileRunningIsRefused) {
+  Write("WHILE TRUE\r\n  SLEEP(0.01)\r\nWEND\r\n");
+  ASSERT_TRUE(Start());
+  EXPECT_FALSE(Start());
+  session.Stop();
+  ASSERT_TRUE(Ended());
+  // The session is ready for the next run.
+  Write("PRINT 7\r\n");
+  window.ended = false;
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.printed, std::vector<std::u16string>{u"7"});
+}
+
+}  // namespace
+}  // namespace orba::kestrel
