@@ -122,6 +122,11 @@ void TUScript::ResetForRun() {
   mainThread_ = std::make_unique<ThreadState>();
 }
 
+const std::vector<Activation*>& TUScript::MainActivations() const {
+  static const std::vector<Activation*> none;
+  return mainThread_ ? mainThread_->activations : none;
+}
+
 bool TUScript::Load(const std::u16string& mainPath) { return Load(AssembleProgram(mainPath, false, host_)); }
 
 bool TUScript::Load(AssembledProgram assembled) {

@@ -125,6 +125,11 @@ class TUScript : public RuntimeHooks {
   // ReportErrorAskAbort: true when the run goes on (the user said No).
   bool ReportErrorAskAbort(THensuFmt& frame, const std::u16string& message);
 
+  // ---- Debugger ------------------------------------------------------------------------
+  // The running functions of the main script, innermost last. Read it only
+  // while the main script waits in the statement hook.
+  const std::vector<Activation*>& MainActivations() const;
+
   // ---- Script threads and handlers (thread_control.cpp) -------------------------
   // CTRLTRD: command 1 suspends worker `slot` before its next statement,
   // 2 makes it end its function there, 3 lets it go on; 10 to 15 set its
