@@ -1,7 +1,7 @@
-// Kestrel's entry point. Until the debugger window exists, a plain frame
-// hosts one script editor with the file commands and the small dialogs.
+// Kestrel's entry point: the debugger window "ORBA Debugger", with the load
+// command of the command line.
 #include <windows.h>
 
-#include "kestrel/host_window.h"
+#include "kestrel/window/tfoya.h"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) { return orba::kestrel::RunHostWindow(show); }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) { return orba::kestrel::RunDebuggerWindow(show); }

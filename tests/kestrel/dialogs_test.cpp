@@ -344,10 +344,10 @@ TEST(KestrelProgram, ShowsAScriptInItsWindowAndClosesCleanly) {
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  const std::u16string title = u"Kestrel - " + UpperCase(script);
+  const std::u16string title = u"ORBA Debugger - " + script.substr(script.find_last_of(u'\\') + 1);
   HWND window = nullptr;
   for (int i = 0; i < 500 && !window; ++i) {
-    window = FindWindowW(L"KestrelHost", reinterpret_cast<const wchar_t*>(title.c_str()));
+    window = FindWindowW(L"TFOya", reinterpret_cast<const wchar_t*>(title.c_str()));
     if (!window) Sleep(20);
   }
   ASSERT_TRUE(window) << "no Kestrel window";

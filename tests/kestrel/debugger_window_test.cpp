@@ -1,0 +1,309 @@
+// The debugger window "ORBA Debugger" hosted in the test process and used as
+// a person would: a script that includes another file in two tabs, Run into
+// the print-out panel, a breakpoint set with a click in the gutter, the
+// grids at the breakpoint, a variable changed by double-clicking its row,
+// Step In and Step Over, Trace advancing by itself, Stop of an endless
+// loop, an error in the included file, an outside change to an open file,
+// and bad input. Screenshots of the paused window go to the artefacts.
+#include "kestrel/window/tfoya.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+
+#include "engine/common/message_language.h"
+#include "engine/common/startup.h"
+#include "kestrel/view/editor_messages.h"
+#include "tests/kestrel/gui_support.h"
+
+namespace orba::kestrel {
+namespace {
+
+using namespace oya_ids;
+using namespace testing;
+
+constexpr std::string_view kMain =
+    "CALL dbg_lib.obx\r\n"      // 0
+    "PUBLIC G = 5\r\n"          // 1
+    "A = 10\r\n"                // 2
+    "B = TWICE(A)\r\n"          // 3
+    "PRINT \"B=\" + B\r\n"      // 4
+    "PRINT \"G=\" + G\r\n";     // 5
+constexpr std::string_view kLib =
+    "FUNCTION TWICE(X)\r\n"     // 0
+    "  Y = X * 2\r\n"           // 1
+    "  RESULT = Y\r\n"          // 2
+    "FEND\r\n";                 // 3
+
+std::vector<std::u16string> TabCaptions(HWND tabs) {
+  std::vector<std::u16string> captions;
+  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t buffer[300] = {};
+    TCITEMW item{};
+    item.mask = TCIF_TEXT;
+    item.pszText = buffer;
+    item.cchTextMax = 299;
+    SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+    captions.push_back(reinterpret_cast<const char16_t*>(buffer));
+  }
+  return captions;
+}
+
+// Rows of a grid as "name=value".
+std::vector<std::u16string> GridRows(HWND grid) {
+  std::vector<std::u16string> rows;
+  const int count = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
+  for (int r = 0; r < count; ++r) {
+    std::u16string row;
+    for (int c = 0; c < 2; ++c) {
+      wchar_t buffer[300] = {};
+      LVITEMW item{};
+      item.iSubItem = c;
+      item.pszText = buffer;
+      item.cchTextMax = 299;
+      SendMessageW(grid, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
+      row += (c ? u"=" : u"") + std::u16string(reinterpret_cast<const char16_t*>(buffer));
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+bool Has(const std::vector<std::u16string>& rows, std::u16string_view row) {
+  return std::find(rows.begin(), rows.end(), row) != rows.end();
+}
+
+class DebuggerWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartUpCommonUnit();
+    WriteFileBytes(dir / u"main.obx", kMain);
+    WriteFileBytes(dir / u"dbg_lib.obx", kLib);
+    oya = std::make_unique<TFOya>();
+    ASSERT_TRUE(oya->Create(SW_SHOWNORMAL));
+    window = oya->Window();
+    SetWindowPos(window, HWND_TOP, 20, 20, 1000, 700, SWP_SHOWWINDOW);
+    SetForegroundWindow(window);
+  }
+  void TearDown() override {
+    if (IsWindow(window)) {
+      // Unsaved work would be asked about; the tests leave none.
+      for (int i = 0; HWND e = Editor(i); ++i) TFMyEdit::FromWindow(e)->SetModified(false);
+      SendMessageW(window, WM_CLOSE, 0, 0);
+    }
+    PumpUntil([&] { return !IsWindow(window); }, 5000);
+    oya.reset();
+  }
+
+  HWND Item(WORD id) const { return GetDlgItem(window, id); }
+  HWND Editor(int tab) const { return GetDlgItem(window, kFirstEditor + tab); }
+  int ActiveTab() const { return static_cast<int>(SendMessageW(Item(kTabs), TCM_GETCURSEL, 0, 0)); }
+  int CurrentLine(int tab) const { return static_cast<int>(SendMessageW(Editor(tab), kMsgGetCurrentLine, 0, 0)); }
+  std::u16string Printed() const { return WindowText(Item(kPrintOut)); }
+  bool Enabled(WORD id) const { return IsWindowEnabled(Item(id)) != FALSE; }
+  void Press(WORD id) {
+    ASSERT_TRUE(Enabled(id)) << id;
+    SendMessageW(Item(id), BM_CLICK, 0, 0);
+  }
+  bool Open(const std::u16string& command) { return oya->OpenScript(command); }
+  // A click in the gutter of the tab's editor at `line` (as a person sets
+  // a breakpoint).
+  void ClickGutter(int tab, int line) {
+    const int height = static_cast<int>(SendMessageW(Editor(tab), EM_GETLINECOUNT, 0, 0)) > 0 ? LineHeight(tab) : 16;
+    ClickAt(Editor(tab), 4, line * height + height / 2);
+  }
+  int LineHeight(int tab) const { return TFMyEdit::FromWindow(Editor(tab))->LineHeight(); }
+  // The run stands paused at `line` of `tab`.
+  bool PausedAt(int tab, int line, int timeoutMs = 5000) {
+    return PumpUntil([&] { return Enabled(kBtnStepIn) && Enabled(kBtnStop) && CurrentLine(tab) == line; }, timeoutMs);
+  }
+  bool RunEnded(int timeoutMs = 5000) {
+    return PumpUntil([&] { return Enabled(kBtnRun) && !Enabled(kBtnStop); }, timeoutMs);
+  }
+
+  TempDir dir;
+  std::unique_ptr<TFOya> oya;
+  HWND window = nullptr;
+};
+
+TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
+  ASSERT_TRUE(Open(dir / u"main.obx"));
+  EXPECT_EQ(TabCaptions(Item(kTabs)), (std::vector<std::u16string>{u"main", u"dbg_lib"}));
+  EXPECT_EQ(WindowText(window), u"ORBA Debugger - main.obx");
+  // Functions in the navigation list.
+  EXPECT_GE(SendMessageW(Item(kNavigation), CB_GETCOUNT, 0, 0), 3);
+
+  Press(kBtnRun);
+  ASSERT_TRUE(PumpUntil([&] { return Printed().find(u"G=5") != std::u16string::npos; }));
+  EXPECT_EQ(Printed(), u"B=20\r\nG=5\r\n");
+  ASSERT_TRUE(RunEnded());
+
+  // A breakpoint on PRINT "B=" + B, set in the gutter.
+  ClickGutter(0, 4);
+  ASSERT_TRUE(LineMarked(Editor(0), 4));
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 4));
+  EXPECT_EQ(Printed(), u"") << "nothing printed before the breakpoint";
+  EXPECT_TRUE(Has(GridRows(Item(kGridPublic)), u"G=5"));
+  const std::vector<std::u16string> locals = GridRows(Item(kGridLocal));
+  EXPECT_TRUE(Has(locals, u"A=10") && Has(locals, u"B=20"));
+  Screenshot(window, u"debugger_paused_en");
+
+  // Double-click B's row, type 99, OK: the script prints the new value.
+  HWND grid = Item(kGridLocal);
+  int row = -1;
+  for (int r = 0; r < static_cast<int>(locals.size()); ++r)
+    if (locals[static_cast<size_t>(r)] == u"B=20") row = r;
+  RECT cell{};
+  cell.left = LVIR_LABEL;
+  SendMessageW(grid, LVM_GETITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+  {
+    DialogDriver driver(u"Local", [](HWND dialog) {
+      SetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, L"99");
+      SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    DoubleClickAt(grid, cell.left + 10, (cell.top + cell.bottom) / 2);
+    ASSERT_TRUE(PumpUntil([&] { return Has(GridRows(grid), u"B=99"); }));
+  }
+  Press(kBtnRun);
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(Printed(), u"B=99\r\nG=5\r\n");
+}
+
+TEST_F(DebuggerWindowTest, PausedAtABreakpointInJapanese) {
+  SetMessagesInJapanese(true);
+  ASSERT_TRUE(Open(dir / u"main.obx"));
+  ClickGutter(0, 4);
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 4));
+  EXPECT_EQ(WindowText(window), u"ORBA Debugger - main.obx (実行中)");
+  Screenshot(window, u"debugger_paused_ja");
+  Press(kBtnStop);
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(WindowText(window), u"ORBA Debugger - main.obx (停止)");
+  SetMessagesInJapanese(false);
+}
+
+TEST_F(DebuggerWindowTest, StepInEntersTheFunctionStepOverDoesNot) {
+  ASSERT_TRUE(Open(dir / u"main.obx"));
+  ClickGutter(0, 3);  // B = TWICE(A)
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 3));
+  Press(kBtnStepIn);
+  ASSERT_TRUE(PausedAt(1, 1)) << "Step In shows the function's first line in its tab";
+  EXPECT_EQ(ActiveTab(), 1);
+  EXPECT_TRUE(Has(GridRows(Item(kGridLocal)), u"X=10"));
+  // The call stack: TWICE over the main script.
+  EXPECT_EQ(SendMessageW(Item(kCallStack), LB_GETCOUNT, 0, 0), 2);
+  Press(kBtnStepOver);
+  ASSERT_TRUE(PausedAt(1, 2));
+  Press(kBtnStop);
+  ASSERT_TRUE(RunEnded());
+
+  // From the same line, Step Over runs TWICE without stopping in it.
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 3));
+  Press(kBtnStepOver);
+  ASSERT_TRUE(PausedAt(0, 4));
+  EXPECT_EQ(ActiveTab(), 0);
+  EXPECT_TRUE(Has(GridRows(Item(kGridLocal)), u"B=20"));
+  Press(kBtnRun);
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(Printed(), u"B=20\r\nG=5\r\n");
+}
+
+TEST_F(DebuggerWindowTest, TraceAdvancesByItselfAndStopEndsAnEndlessLoop) {
+  WriteFileBytes(dir / u"loop.obx", "N = 0\r\nWHILE TRUE\r\n  N = N + 1\r\nWEND\r\n");
+  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  SendMessageW(Item(kChkTrace), BM_CLICK, 0, 0);
+  SendMessageW(Item(kTraceSpin), UDM_SETPOS32, 0, 150);
+  SendMessageW(window, WM_COMMAND, MAKEWPARAM(kTraceEdit, EN_CHANGE), reinterpret_cast<LPARAM>(Item(kTraceEdit)));
+  Press(kBtnRun);
+  // The marked line moves by itself, nobody pressing anything.
+  std::vector<int> seen;
+  ASSERT_TRUE(PumpUntil([&] {
+    const int line = CurrentLine(0);
+    if (line >= 0 && (seen.empty() || seen.back() != line)) seen.push_back(line);
+    return seen.size() >= 4;
+  }));
+  EXPECT_TRUE(Enabled(kBtnStop));
+  // Without trace the loop runs flat out; Stop ends it within a second.
+  SendMessageW(Item(kChkTrace), BM_CLICK, 0, 0);
+  PumpUntil([] { return false; }, 200);
+  const auto pressed = std::chrono::steady_clock::now();
+  Press(kBtnStop);
+  ASSERT_TRUE(RunEnded(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
+  EXPECT_EQ(CurrentLine(0), -1);
+  EXPECT_TRUE(Enabled(kBtnLoad));
+}
+
+TEST_F(DebuggerWindowTest, AnErrorInTheIncludedFileShowsItsTabAndLine) {
+  WriteFileBytes(dir / u"dbg_lib.obx", "FUNCTION TWICE(X)\r\n  DIM A[2]\r\n  A[X] = 1\r\n  RESULT = 1\r\nFEND\r\n");
+  ASSERT_TRUE(Open(dir / u"main.obx"));
+  std::u16string message;
+  int lineWhenShown = -2, tabWhenShown = -2;
+  {
+    DialogDriver driver(u"ORBA - main.obx", [&](HWND box) {
+      message = WindowText(GetDlgItem(box, 0xFFFF));
+      tabWhenShown = ActiveTab();
+      lineWhenShown = CurrentLine(1);
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    });
+    Press(kBtnRun);
+    ASSERT_TRUE(RunEnded());
+  }
+  EXPECT_EQ(tabWhenShown, 1);
+  EXPECT_EQ(lineWhenShown, 2);
+  EXPECT_NE(message.find(u"A[X] = 1"), std::u16string::npos) << Utf8(message);
+  EXPECT_NE(message.find(u"DBG_LIB.OBX"), std::u16string::npos) << Utf8(message);
+}
+
+TEST_F(DebuggerWindowTest, AnOutsideChangeReloadsAndKeepsBreakpoints) {
+  ASSERT_TRUE(Open(dir / u"main.obx"));
+  ClickGutter(0, 4);
+  SetForegroundWindow(window);
+  // A later write time, as another program's save would give.
+  Sleep(1100);
+  WriteFileBytes(dir / u"main.obx", std::string(kMain) + "PRINT \"added\"\r\n");
+  ASSERT_TRUE(PumpUntil([&] { return WindowText(Editor(0)).find(u"added") != std::u16string::npos; }, 8000));
+  EXPECT_TRUE(LineMarked(Editor(0), 4)) << "the unchanged line keeps its breakpoint";
+  EXPECT_NE(Printed().find(u"File was updated"), std::u16string::npos);
+}
+
+TEST_F(DebuggerWindowTest, BadInputIsReportedAndBoundedOutputStaysResponsive) {
+  // Missing files and folders are reported; the window stays as it was.
+  for (const std::u16string& bad : {dir / u"none.obx", dir.path()}) {
+    std::u16string text;
+    DialogDriver driver(u"ORBA Debugger", [&](HWND box) {
+      text = WindowText(GetDlgItem(box, 0xFFFF));
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }, u"#32770");
+    EXPECT_FALSE(Open(bad));
+    EXPECT_EQ(text.rfind(u"FILE not found :", 0), 0u) << Utf8(text);
+  }
+  // A script printing without end: the panel keeps the last lines. (A
+  // million lines take about 90 s under Wine; a tenth shows the bound.)
+  WriteFileBytes(dir / u"many.obx", "FOR I = 1 TO 100000\r\n  PRINT I\r\nNEXT\r\n");
+  ASSERT_TRUE(Open(dir / u"many.obx"));
+  Press(kBtnRun);
+  ASSERT_TRUE(RunEnded(60000));
+  const std::u16string out = Printed();
+  EXPECT_NE(out.find(u"\r\n100000\r\n"), std::u16string::npos);
+  EXPECT_EQ(out.find(u"\r\n1\r\n"), std::u16string::npos) << "the first lines are gone";
+  EXPECT_LE(SendMessageW(Item(kPrintOut), EM_GETLINECOUNT, 0, 0), kMaxPrintLines + 1);
+  // A second Run while running is not possible: the button is off.
+  WriteFileBytes(dir / u"loop.obx", "WHILE TRUE\r\n  X = 1\r\nWEND\r\n");
+  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  Press(kBtnRun);
+  EXPECT_FALSE(Enabled(kBtnRun));
+  SendMessageW(window, kMsgRestartRun, 0, 0);  // ignored while running
+  // Closing the window while running stops the run.
+  SendMessageW(window, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(PumpUntil([&] { return !IsWindow(window); }, 3000));
+}
+
+}  // namespace
+}  // namespace orba::kestrel
