@@ -275,9 +275,6 @@ class TUScript : public RuntimeHooks {
   void RunWorker(CreThread& worker);
   // End of a run: waits until every worker has ended, then frees them.
   void WaitForThreads();
-  // Output shared by all script threads: the log and the host's PRINT and
-  // message calls.
-  std::recursive_mutex& OutputLock() const { return outputLock_; }
 
   EngineHost& host_;
   BuiltinLibrary* builtins_ = nullptr;
@@ -291,7 +288,7 @@ class TUScript : public RuntimeHooks {
   std::unordered_map<size_t, std::shared_ptr<const struct ParameterList>> parameters_;
   std::mutex parametersLock_;
   std::mutex dllLock_;  // DEF_DLL met at run time adds to the declarations
-  mutable std::recursive_mutex outputLock_;
+  mutable std::recursive_mutex outputLock_;  // PRINT and messages of all script threads, one at a time
   std::mutex threadSlotLock_;
   std::array<std::shared_ptr<CreThread>, kMaxScriptThreads> threadSlots_;
 

@@ -147,7 +147,6 @@ void Executor::MaybePump() {
   thread_.lastPump = now;
   platform::ProcessPendingMessages();
   engine_.host_.Idle();
-  std::lock_guard lock(engine_.OutputLock());
   engine_.log_.FlushIfMinutePassed();
 }
 

@@ -71,14 +71,23 @@ std::u16string RunLog::Stamp(bool withSeconds) const {
 }
 
 void RunLog::Write(std::u16string_view text) {
+  // The kept log is read without the lock: reading may wait and process
+  // messages, and a handler run from there may write to the log itself.
+  std::u16string pathToLoad;
+  {
+    std::lock_guard lock(mutex_);
+    if ((mode_ & 3) == kOff) return;
+    if (buffer_.empty() && !(mode_ & kFreshBuffer)) pathToLoad = path_;
+  }
+  TextLines existing;
+  if (!pathToLoad.empty()) {
+    int encoding = 0;
+    if (ReadTextFile(pathToLoad, existing, encoding)) existing.clear();
+  }
   std::lock_guard lock(mutex_);
   const int form = mode_ & 3;
   if (form == kOff) return;
-  if (buffer_.empty() && !(mode_ & kFreshBuffer) && !path_.empty()) {
-    TextLines existing;
-    int encoding = 0;
-    if (!ReadTextFile(path_, existing, encoding)) buffer_ = std::move(existing);
-  }
+  if (buffer_.empty() && !existing.empty()) buffer_ = std::move(existing);
   std::u16string line;
   if (form == kStampMinutes) line = Stamp(false);
   if (form == kStampSeconds) line = Stamp(true);
@@ -95,16 +104,32 @@ void RunLog::Write(std::u16string_view text) {
 }
 
 void RunLog::Flush() {
-  std::lock_guard lock(mutex_);
-  const std::tm t = LocalNow();
-  lastFlushMinute_ = t.tm_min;
-  if (!changed_ || path_.empty()) return;
-  WriteTextFile(path_, buffer_, kEncodingUtf8);
-  changed_ = false;
+  // The file is written from a copy, outside the lock: writing may wait and
+  // process messages, and a handler run from there (the restart message, a
+  // hot key's PRINT) uses the log too.
+  TextLines lines;
+  std::u16string path;
+  {
+    std::lock_guard lock(mutex_);
+    lastFlushMinute_ = LocalNow().tm_min;
+    if (!changed_ || path_.empty()) return;
+    lines = buffer_;
+    path = path_;
+    changed_ = false;
+  }
+  if (WriteTextFile(path, lines, kEncodingUtf8)) {
+    std::lock_guard lock(mutex_);
+    changed_ = true;  // tried again at the next flush
+  }
 }
 
 void RunLog::FlushIfMinutePassed() {
-  if (LocalNow().tm_min != lastFlushMinute_) Flush();
+  int64_t last;
+  {
+    std::lock_guard lock(mutex_);
+    last = lastFlushMinute_;
+  }
+  if (LocalNow().tm_min != last) Flush();
 }
 
 std::vector<std::u16string> RunLog::BufferForTest() const {

@@ -3,7 +3,8 @@
 // hand-off of work to the main thread when the run stops first, the
 // balloon of OPTION FIXBALLOON, hot keys released at the end of a run, the
 // schedule's wake-up (armed for the next due minute of a schedule, and its
-// timer posting the message), and the restart message of ORBA.exe.
+// timer posting the message), the run log used by a handler run while it
+// is written, and the restart message of ORBA.exe.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -11,6 +12,7 @@
 #include <shlobj.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -31,6 +33,7 @@
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
 #include "engine/lang/engine.h"
+#include "engine/lang/run_log.h"
 #include "engine/lang/value.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
@@ -325,6 +328,46 @@ std::wstring ProgramPathOf(const char* path) {
   return p;
 }
 
+// Writing the run log processes messages; a handler run from there (the
+// restart message flushes the log, a hot key's handler prints) must find
+// the log free. The body runs on a thread of its own so that a deadlock
+// fails the test instead of hanging the run.
+TEST(ProgramMessagesTest, AHandlerRunWhileTheLogIsWrittenUsesTheLogToo) {
+  const std::u16string path = platform::TempFolder() + u"\\orba_run_log_" +
+                              Utf8ToUtf16(std::to_string(GetCurrentProcessId())) + u".LOG";
+  platform::RemoveFile(path);
+  lang::RunLog log;
+  log.SetPath(path);
+  log.SetMode(lang::RunLog::kPlain);
+  std::atomic<bool> done{false};
+  std::thread body([&] {
+    EngineWindow window;
+    window.MakeOnThisThread();
+    const UINT message = WM_APP + 0x70;
+    window.SetHandler(message, [&](WPARAM, LPARAM) {
+      log.Write(u"written by the handler");
+      log.Flush();
+      return LRESULT{0};
+    });
+    log.Write(u"written before");
+    PostMessageW(window.Handle(), message, 0, 0);
+    log.Flush();
+    log.Flush();
+    done = true;
+  });
+  if (!WaitUntil([&] { return done.load(); }, 20000)) {
+    ADD_FAILURE() << "the log stayed locked for the handler run while it was written";
+    std::fflush(stdout);
+    ExitProcess(1);
+  }
+  body.join();
+  TextLines lines;
+  int encoding = 0;
+  ASSERT_FALSE(ReadTextFile(path, lines, encoding));
+  EXPECT_EQ(lines, (TextLines{u"written before", u"written by the handler"}));
+  platform::RemoveFile(path);
+}
+
 TEST(ProgramMessagesTest, TheRestartMessageSavesTheStateAndRunsTheScriptAgain) {
   const std::u16string folder = platform::TempFolder() + u"\\orba_restart_" +
                                 Utf8ToUtf16(std::to_string(GetCurrentProcessId()));
@@ -367,7 +410,10 @@ TEST(ProgramMessagesTest, TheRestartMessageSavesTheStateAndRunsTheScriptAgain) {
     return std::wstring(text).find(L"a line of the first run") != std::wstring::npos;
   }));
   PostMessageW(engineWindow, kMessageRestart, 7, 0);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+    ADD_FAILURE() << "the first ORBA.exe did not end after the restart message";
+    TerminateProcess(process.hProcess, 1);  // not left behind for the tests that follow
+  }
   CloseHandle(process.hProcess);
 
   const std::u16string saved = IniReadValue(u"EXTR_SECTION", u"COM_REFILE", settings + u"ORBA.INI");
