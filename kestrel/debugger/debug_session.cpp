@@ -1,8 +1,16 @@
 #include "kestrel/debugger/debug_session.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "engine/builtins/families.h"
+#include "engine/common/message_language.h"
+#include "engine/common/string_helpers.h"
+#include "engine/lang/activation.h"
+#include "engine/lang/expression_eval.h"
+#include "engine/lang/script_error.h"
+#include "engine/lang/variable_store.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 
@@ -146,13 +154,49 @@ bool DebugSession::AskAbort(const std::u16string& text) { return window_.AskAbor
 void DebugSession::ShowNotice(const std::u16string& text) { window_.ShowNotice(text); }
 
 bool DebugSession::BreakpointStops(CodePlace place) {
-  std::lock_guard guard(lock_);
-  if (place.tab < 0 || static_cast<size_t>(place.tab) >= breakpoints_.size()) return false;
-  const std::vector<int>& lines = breakpoints_[static_cast<size_t>(place.tab)];
-  return std::binary_search(lines.begin(), lines.end(), place.line);
+  std::u16string condition;
+  {
+    std::lock_guard guard(lock_);
+    if (place.tab < 0 || static_cast<size_t>(place.tab) >= breakpoints_.size()) return false;
+    const std::vector<Breakpoint>& marks = breakpoints_[static_cast<size_t>(place.tab)];
+    const auto found = std::lower_bound(marks.begin(), marks.end(), place.line,
+                                        [](const Breakpoint& b, int line) { return b.line < line; });
+    if (found == marks.end() || found->line != place.line) return false;
+    condition = found->condition;
+  }
+  return TrimBlanksView(condition).empty() || ConditionHolds(condition, place);
+}
+
+bool DebugSession::ConditionHolds(const std::u16string& condition, CodePlace place) {
+  // The run waits in the hook, so the innermost frame holds still; the
+  // evaluation sees what the statement would see.
+  const std::vector<lang::Activation*>& running = engine_->MainActivations();
+  lang::THensuFmt& frame = running.empty() ? engine_->Store().Globals() : running.back()->frame;
+  lang::EvalContext context{engine_->Store(), *engine_, frame, 0};
+  std::u16string failure;
+  std::optional<bool> zero;
+  inCondition_ = true;
+  try {
+    const lang::EvalOutcome outcome = lang::EvaluateExpression(condition, context);
+    if (!outcome.failed) zero = lang::IsZero(outcome.value);
+    if (!zero) failure = Msg(u"条件式の値が数値ではありません", u"The condition is not a number");
+  } catch (const lang::ScriptError& error) {
+    // The error stays here: it is the condition's, not the script's.
+    failure = TrimBlanks(error.message);
+  }
+  inCondition_ = false;
+  if (engine_->StopRequested()) return false;
+  if (failure.empty()) return !*zero;
+  const std::string line = std::to_string(place.line + 1);
+  window_.Print(Msg(u"ブレークポイントの条件 (" + std::u16string(line.begin(), line.end()) + u"行目) を評価できません: ",
+                    u"The breakpoint condition at line " + std::u16string(line.begin(), line.end()) +
+                        u" cannot be evaluated: ") +
+                condition + u" : " + failure);
+  return true;
 }
 
 bool DebugSession::StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) {
+  if (inCondition_ && !force) return false;
   const FrameRef frame{static_cast<int64_t>(header)};
   const auto mode = static_cast<StepMode>(stepMode_.load());
   {

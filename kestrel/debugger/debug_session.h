@@ -44,8 +44,17 @@ struct CodePlace {
   friend bool operator==(const CodePlace&, const CodePlace&) = default;
 };
 
-// Per tab, the 0-based lines that hold a breakpoint, in ascending order.
-using BreakpointTable = std::vector<std::vector<int>>;
+// A breakpoint: its 0-based line and, for a conditional one, an expression
+// of the language that must not be 0 for the run to stop there. It is
+// evaluated in the frame of the statement the run reached.
+struct Breakpoint {
+  Breakpoint(int at, std::u16string when = {}) : line(at), condition(std::move(when)) {}
+  int line;
+  std::u16string condition;  // empty: always stops
+};
+
+// Per tab, the breakpoints in ascending order of line.
+using BreakpointTable = std::vector<std::vector<Breakpoint>>;
 
 // What the session asks of its window.
 class SessionWindow {
@@ -122,6 +131,9 @@ class DebugSession : private lang::EngineHost {
   };
 
   bool BreakpointStops(CodePlace place);
+  // The condition evaluated where the run stands; a condition that cannot
+  // be evaluated stops the run too, and says why in the print-out.
+  bool ConditionHolds(const std::u16string& condition, CodePlace place);
   void TraceDelay(int ms);
   void WaitWhilePaused();
   void RunBody(lang::AssembledProgram program, std::vector<std::u16string> parameters);
@@ -138,6 +150,9 @@ class DebugSession : private lang::EngineHost {
   std::atomic<int> runState_{kIdle};
   std::atomic<int> stepMode_{0};
   std::atomic<bool> traceOn_{false};
+  // Set on the main script's thread while a breakpoint's condition is
+  // evaluated: the functions it calls pass the hook untouched.
+  bool inCondition_ = false;
   std::atomic<int> traceDelay_{100};
 
   // Shared between the hook and the buttons.

@@ -18,7 +18,7 @@ std::vector<CarriedBreakpoint> SaveBreakpoints(const TextModel& model) {
     if (marked == 0) continue;
     int header = marked - 1;
     while (header > 0 && !IsHeader(model.Line(header))) --header;
-    out.push_back({model.Line(header), model.Line(marked), marked - header});
+    out.push_back({model.Line(header), model.Line(marked), marked - header, model.MarkCondition(marked)});
   }
   return out;
 }
@@ -29,7 +29,10 @@ void RestoreBreakpoints(TextModel& model, const std::vector<CarriedBreakpoint>& 
     for (int header = 0; header < model.LineCount(); ++header) {
       if (model.Line(header) != carried.header) continue;
       int line = header + carried.distance;
-      if (line < model.LineCount() && model.Line(line) == carried.line) model.SetMark(line, true);
+      if (line < model.LineCount() && model.Line(line) == carried.line) {
+        model.SetMark(line, true);
+        model.SetMarkCondition(line, carried.condition);
+      }
       break;
     }
   }

@@ -15,6 +15,7 @@ struct CarriedBreakpoint {
   std::u16string header;  // text of the header line above (or of the first line)
   std::u16string line;    // text of the marked line
   int distance = 0;       // marked line - header line
+  std::u16string condition;  // of a conditional breakpoint
 };
 
 // The marks of `model`, except one on the first line (it has no header).

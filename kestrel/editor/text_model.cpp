@@ -161,10 +161,10 @@ TextModel::Damage TextModel::TakeDamage() {
 }
 
 TextPos TextModel::ApplyReplace(TextPos from, TextPos to, std::u16string_view text,
-                                std::vector<bool>* marksOfRemoved) {
+                                std::vector<SavedMark>* marksOfRemoved) {
   if (marksOfRemoved) {
     marksOfRemoved->clear();
-    for (int line = from.line; line <= to.line; ++line) marksOfRemoved->push_back(lines_[line].mark);
+    for (int line = from.line; line <= to.line; ++line) marksOfRemoved->push_back({lines_[line].mark, lines_[line].condition});
   }
   std::vector<std::u16string_view> pieces = SplitAtBreaks(text);
   const int newCount = static_cast<int>(pieces.size());
@@ -179,6 +179,9 @@ TextPos TextModel::ApplyReplace(TextPos from, TextPos to, std::u16string_view te
     if (to.line == from.line) tailMark = lines_[from.line].mark;
     else if (to.col == 0) tailMark = lines_[to.line].mark;
   }
+  std::u16string headCondition = headMark ? lines_[from.line].condition : std::u16string();
+  std::u16string tailCondition =
+      tailMark ? lines_[to.line].condition : std::u16string();
 
   std::u16string tail = lines_[to.line].text.substr(to.col);
   std::u16string& first = lines_[from.line].text;
@@ -195,14 +198,18 @@ TextPos TextModel::ApplyReplace(TextPos from, TextPos to, std::u16string_view te
     line.coloured = false;
     line.runs.clear();
     line.mark = false;
+    line.condition.clear();
   }
   TextPos end{from.line + newCount - 1, static_cast<int>(lines_[from.line + newCount - 1].text.size())};
   lines_[end.line].text += tail;
   if (newCount == 1) {
     lines_[from.line].mark = headMark || tailMark;
+    lines_[from.line].condition = headMark ? std::move(headCondition) : std::move(tailCondition);
   } else {
     lines_[from.line].mark = headMark;
+    lines_[from.line].condition = std::move(headCondition);
     lines_[end.line].mark = tailMark;
+    lines_[end.line].condition = std::move(tailCondition);
   }
   startsValid_ = std::min(startsValid_, from.line + 1);
   Touch(from.line, newCount == oldCount ? end.line : LineCount() - 1, newCount != oldCount);
@@ -260,10 +267,12 @@ std::optional<std::pair<TextPos, TextPos>> TextModel::Replay(std::vector<UndoSte
   UndoStep step = std::move(from.back());
   from.pop_back();
   TextPos end = EndOf(step.from, step.inserted);
-  std::vector<bool> marksNow;
+  std::vector<SavedMark> marksNow;
   ApplyReplace(step.from, end, step.removed, &marksNow);
-  for (size_t i = 0; i < step.marksBefore.size() && step.from.line + static_cast<int>(i) < LineCount(); ++i)
-    lines_[step.from.line + i].mark = step.marksBefore[i];
+  for (size_t i = 0; i < step.marksBefore.size() && step.from.line + static_cast<int>(i) < LineCount(); ++i) {
+    lines_[step.from.line + i].mark = step.marksBefore[i].mark;
+    lines_[step.from.line + i].condition = step.marksBefore[i].condition;
+  }
   std::pair<TextPos, TextPos> range{step.from, EndOf(step.from, step.removed)};
   std::swap(step.removed, step.inserted);
   step.marksBefore = std::move(marksNow);
@@ -283,7 +292,18 @@ void TextModel::ClearUndo() {
 bool TextModel::HasMark(int line) const { return line >= 0 && line < LineCount() && lines_[line].mark; }
 
 void TextModel::SetMark(int line, bool marked) {
-  if (line >= 0 && line < LineCount()) lines_[line].mark = marked;
+  if (line < 0 || line >= LineCount()) return;
+  lines_[line].mark = marked;
+  if (!marked) lines_[line].condition.clear();
+}
+
+const std::u16string& TextModel::MarkCondition(int line) const {
+  static const std::u16string none;
+  return line >= 0 && line < LineCount() ? lines_[line].condition : none;
+}
+
+void TextModel::SetMarkCondition(int line, std::u16string condition) {
+  if (HasMark(line)) lines_[line].condition = std::move(condition);
 }
 
 std::vector<int> TextModel::MarkedLines() const {

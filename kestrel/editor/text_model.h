@@ -87,6 +87,11 @@ class TextModel {
   bool HasMark(int line) const;
   void SetMark(int line, bool marked);
   std::vector<int> MarkedLines() const;
+  // A mark's condition (the debugger's conditional breakpoint): it goes
+  // where the mark goes and is dropped with it. Empty for plain marks and
+  // unmarked lines; an unmarked line takes none.
+  const std::u16string& MarkCondition(int line) const;
+  void SetMarkCondition(int line, std::u16string condition);
 
   // Places clamped into the text.
   TextPos Clamp(TextPos pos) const;
@@ -131,16 +136,21 @@ class TextModel {
     mutable ColourRuns runs;
     mutable bool coloured = false;
     bool mark = false;
+    std::u16string condition;  // of the mark
+  };
+  struct SavedMark {
+    bool mark = false;
+    std::u16string condition;
   };
   struct UndoStep {
     TextPos from;            // where the change starts
     std::u16string removed;  // the text it replaced (lines joined by "\n")
     std::u16string inserted; // the text it put in
-    std::vector<bool> marksBefore;  // marks of the lines the removed text spanned
+    std::vector<SavedMark> marksBefore;  // marks of the lines the removed text spanned
     EditKind kind = EditKind::kOther;
   };
 
-  TextPos ApplyReplace(TextPos from, TextPos to, std::u16string_view text, std::vector<bool>* marksOfRemoved);
+  TextPos ApplyReplace(TextPos from, TextPos to, std::u16string_view text, std::vector<SavedMark>* marksOfRemoved);
   TextPos EndOf(TextPos from, std::u16string_view text) const;
   void Touch(int first, int last, bool moved);
   std::optional<std::pair<TextPos, TextPos>> Replay(std::vector<UndoStep>& from, std::vector<UndoStep>& to);

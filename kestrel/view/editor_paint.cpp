@@ -287,7 +287,9 @@ void TFMyEdit::PaintGutter(HDC dc, const RECT& area) {
       if (marked && current) background = kMarkedCurrentColour;
       else if (marked) background = kMarkColour;
       else if (current) background = kCurrentLineColour;
-      digits = swprintf(number, 16, L"%5d", line + 1);
+      // A conditional breakpoint shows "?" before its line number.
+      const bool conditional = marked && !model_.MarkCondition(line).empty();
+      digits = swprintf(number, 16, conditional ? L"?%4d" : L"%5d", line + 1);
     }
     RECT cell{0, row * lineHeight_, gutterWidth_ - 1, (row + 1) * lineHeight_};
     SetBkColor(dc, background);

@@ -540,6 +540,15 @@ void TFMyEdit::ToggleBreakpoint(int line) {
   SetBreakpoint(line, mark);
 }
 
+bool TFMyEdit::SetConditionalBreakpoint(int line, std::u16string condition) {
+  if (line < 0 || line >= model_.LineCount()) return false;
+  if (!model_.HasMark(line) && NoBreakpointLine(model_.Line(line))) return false;
+  model_.SetMark(line, true);
+  model_.SetMarkCondition(line, std::move(condition));
+  InvalidateLines(line, line);
+  return true;
+}
+
 std::vector<CarriedBreakpoint> TFMyEdit::SaveBreakpoints() const { return kestrel::SaveBreakpoints(model_); }
 
 void TFMyEdit::RestoreBreakpoints(const std::vector<CarriedBreakpoint>& breakpoints) {

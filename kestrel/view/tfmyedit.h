@@ -56,11 +56,17 @@ class TFMyEdit {
   void MarkLine(int line, bool setCurrent);
   void ClearCurrentLine();
   int CurrentLine() const { return currentLine_; }
+  int CaretLine() const { return caret_.line; }
   // Searches from the caret (see TextModel::Search); the caret goes to the
   // match, selected with selectMatch. Returns the line, or -1.
   int SearchText(bool down, std::u16string_view text, bool selectMatch);
 
   bool HasBreakpoint(int line) const { return model_.HasMark(line); }
+  // A conditional breakpoint's expression (empty: it always stops).
+  const std::u16string& BreakpointCondition(int line) const { return model_.MarkCondition(line); }
+  // Sets the line's breakpoint (where a statement can stop) with `condition`;
+  // false when the line can hold none.
+  bool SetConditionalBreakpoint(int line, std::u16string condition);
   void SetBreakpoint(int line, bool marked);
   // The gutter click: clears a mark, or sets one where a statement can stop.
   void ToggleBreakpoint(int line);
@@ -71,6 +77,7 @@ class TFMyEdit {
   void SetModified(bool modified) { model_.SetModified(modified); }
   int LineCount() const { return model_.LineCount(); }
   TextLines Lines() const { return model_.Lines(); }
+  const std::u16string& LineText(int line) const { return model_.Line(line); }
   std::u16string SelectedText() const;
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool IsReadOnly() const { return readOnly_; }

@@ -135,7 +135,7 @@ void TFOya::PushBreakpoints() {
   for (size_t i = 0; i < editors_.size(); ++i) {
     const TFMyEdit& editor = *editors_[i];
     for (int line = 0; line < editor.LineCount(); ++line)
-      if (editor.HasBreakpoint(line)) table[i].push_back(line);
+      if (editor.HasBreakpoint(line)) table[i].push_back({line, editor.BreakpointCondition(line)});
   }
   session_->SetBreakpoints(std::move(table));
 }

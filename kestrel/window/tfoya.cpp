@@ -398,6 +398,7 @@ void TFOya::Command(WORD id, WORD code, HWND control) {
     case kBtnScript:
     case kBtnOption:
     case kBtnHelp: PopMenu(id); return;
+    case kMenuCondition: MenuCommand(id); return;  // also reachable without the menu
     case kCallStack:
       // A function of the paused run's call stack: show its line.
       if (code == LBN_SELCHANGE) {

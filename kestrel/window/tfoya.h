@@ -51,7 +51,7 @@ enum : WORD {
   kTabs = 150, kGridPublic, kGridLocal, kPrintOut, kCallStack,
   kFirstEditor = 1000,  // editor i has id kFirstEditor + i
   // Menu commands.
-  kMenuXRef = 2000, kMenuTransp, kMenuFontColor, kMenuObx2Exe,
+  kMenuXRef = 2000, kMenuTransp, kMenuFontColor, kMenuObx2Exe, kMenuCondition,
   kMenuDebugHelp = 2010, kMenuOrbaHelp, kMenuIniFolder, kMenuAbout,
   kMenuScript = 2100,  // + entry index, up to 64 entries
 };
@@ -161,6 +161,7 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   // ---- tool_menus.cpp ----
   void PopMenu(WORD buttonId);
   void MenuCommand(WORD id);
+  void EditBreakpointCondition();
   void FillScriptMenu();
   bool LaunchCommand(const std::u16string& commandLine);
   void ApplyTransparency();

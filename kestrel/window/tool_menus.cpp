@@ -8,6 +8,7 @@
 #include "engine/common/message_box.h"
 #include "engine/common/message_language.h"
 #include "engine/common/startup.h"
+#include "engine/common/string_helpers.h"
 #include "engine/common/paths.h"
 #include "engine/platform/platform.h"
 
@@ -70,6 +71,8 @@ void TFOya::PopMenu(WORD buttonId) {
     AppendMenuW(menu, MF_STRING, kMenuTransp, L"Transparent Window...");
     AppendMenuW(menu, MF_STRING, kMenuFontColor, L"Font / Color...");
     AppendMenuW(menu, MF_STRING, kMenuObx2Exe, L"Obx2Exe");
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, kMenuCondition, L"Breakpoint Condition...");
   } else {
     AppendMenuW(menu, MF_STRING, kMenuDebugHelp, L"Debugger Help");
     AppendMenuW(menu, MF_STRING, kMenuOrbaHelp, L"ORBA Help");
@@ -86,6 +89,28 @@ void TFOya::PopMenu(WORD buttonId) {
   if (chosen) MenuCommand(static_cast<WORD>(chosen));
 }
 
+// "Breakpoint Condition...": the breakpoint of the caret's line with an
+// expression the run evaluates when it gets there; it stops only when the
+// value is not 0. An empty text makes it a plain breakpoint again.
+void TFOya::EditBreakpointCondition() {
+  TFMyEdit* editor = Editor(ActiveTab());
+  if (!editor) return;
+  const int line = editor->CaretLine();
+  const std::string number = std::to_string(line + 1);
+  TFvarChg dialog;
+  dialog.caption = Msg(u"ブレークポイントの条件", u"Breakpoint Condition");
+  dialog.nameText = Msg(u"", u"Line ") + std::u16string(number.begin(), number.end()) + Msg(u" 行目: ", u": ") +
+                    TrimBlanks(editor->LineText(line));
+  dialog.typeText = Msg(u"停止するのは値が 0 でないとき (空欄: 常に停止)", u"Stops when its value is not 0 (empty: always)");
+  dialog.value = editor->BreakpointCondition(line);
+  if (!dialog.ShowModal(window_)) return;
+  if (!editor->SetConditionalBreakpoint(line, TrimBlanks(dialog.value))) {
+    Notice(Msg(u"この行では停止できません", u"The run cannot stop at this line"));
+    return;
+  }
+  if (session_->Active()) PushBreakpoints();
+}
+
 void TFOya::MenuCommand(WORD id) {
   const std::u16string folder = ProgramFolder();
   switch (id) {
@@ -100,6 +125,9 @@ void TFOya::MenuCommand(WORD id) {
       return;
     case kMenuTransp:
       if (transparency_.ShowModal(window_)) ApplyTransparency();
+      return;
+    case kMenuCondition:
+      EditBreakpointCondition();
       return;
     case kMenuFontColor:
       if (options_->ShowModal(window_)) {

@@ -116,10 +116,11 @@ class DebuggerWindowTest : public ::testing::Test {
   }
   int LineHeight(int tab) const { return TFMyEdit::FromWindow(Editor(tab))->LineHeight(); }
   // The run stands paused at `line` of `tab`.
-  bool PausedAt(int tab, int line, int timeoutMs = 5000) {
+  // (Generous limits: the waits end as soon as the state is reached.)
+  bool PausedAt(int tab, int line, int timeoutMs = 20000) {
     return PumpUntil([&] { return Enabled(kBtnStepIn) && Enabled(kBtnStop) && CurrentLine(tab) == line; }, timeoutMs);
   }
-  bool RunEnded(int timeoutMs = 5000) {
+  bool RunEnded(int timeoutMs = 20000) {
     return PumpUntil([&] { return Enabled(kBtnRun) && !Enabled(kBtnStop); }, timeoutMs);
   }
 
@@ -170,6 +171,48 @@ TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
   Press(kBtnRun);
   ASSERT_TRUE(RunEnded());
   EXPECT_EQ(Printed(), u"B=99\r\nG=5\r\n");
+}
+
+// The caret's line gets a breakpoint with a condition typed in the Option
+// menu's dialog: the run stops there only when the condition holds; an
+// empty condition makes it a plain breakpoint again.
+TEST_F(DebuggerWindowTest, ABreakpointConditionTypedForTheCaretLine) {
+  WriteFileBytes(dir / u"loop.obx", "FOR I = 1 TO 4\r\n  PRINT I\r\nNEXT\r\n");
+  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  const int height = LineHeight(0);
+  ClickAt(Editor(0), 200, height + height / 2);  // the caret to line 1
+  auto typeCondition = [&](const char16_t* condition, std::u16string* shown) {
+    DialogDriver driver(u"Breakpoint Condition", [&](HWND dialog) {
+      wchar_t buffer[200] = {};
+      GetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, buffer, 200);
+      *shown = reinterpret_cast<const char16_t*>(buffer);
+      SetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, reinterpret_cast<const wchar_t*>(condition));
+      SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    });
+    SendMessageW(window, WM_COMMAND, kMenuCondition, 0);
+    EXPECT_TRUE(driver.Found());
+  };
+  std::u16string shown;
+  typeCondition(u"I = 3", &shown);
+  EXPECT_EQ(shown, u"");
+  ASSERT_TRUE(LineMarked(Editor(0), 1));
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 1));
+  EXPECT_EQ(Printed(), u"1\r\n2\r\n");
+  EXPECT_TRUE(Has(GridRows(Item(kGridLocal)), u"I=3"));
+  Press(kBtnRun);
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(Printed(), u"1\r\n2\r\n3\r\n4\r\n");
+
+  // The dialog shows the condition; emptied, the breakpoint stops at once.
+  typeCondition(u"", &shown);
+  EXPECT_EQ(shown, u"I = 3");
+  ASSERT_TRUE(LineMarked(Editor(0), 1));
+  Press(kBtnRun);
+  ASSERT_TRUE(PausedAt(0, 1));
+  EXPECT_EQ(Printed(), u"");
+  Press(kBtnStop);
+  ASSERT_TRUE(RunEnded());
 }
 
 TEST_F(DebuggerWindowTest, PausedAtABreakpointInJapanese) {

@@ -13,6 +13,7 @@ TEST(CarriedBreakpoints, StayOnTheirStatementWhenLinesAreAddedAbove) {
   model.Load({u"x = 1", u"FUNCTION f(a)", u"  RESULT = a", u"  PRINT a", u"FEND", u"PRINT f(2)"});
   model.SetMark(0, true);  // the first line has no header: not carried
   model.SetMark(3, true);
+  model.SetMarkCondition(3, u"a > 1");
   model.SetMark(5, true);  // below the function: its header is the function's
   std::vector<CarriedBreakpoint> carried = SaveBreakpoints(model);
   ASSERT_EQ(carried.size(), 2u);
@@ -26,6 +27,7 @@ TEST(CarriedBreakpoints, StayOnTheirStatementWhenLinesAreAddedAbove) {
   // The line in the function follows it; the first line's mark is lost, and
   // the last line no longer sits at its distance below the header.
   EXPECT_EQ(model.MarkedLines(), std::vector<int>{5});
+  EXPECT_EQ(model.MarkCondition(5), u"a > 1") << "a breakpoint's condition comes back with it";
 }
 
 TEST(CarriedBreakpoints, AChangedLineDropsItsMark) {

@@ -264,5 +264,64 @@ TEST_F(DebugSessionTest, ASecondStartWhileRunningIsRefused) {
   EXPECT_EQ(window.printed, std::vector<std::u16string>{u"7"});
 }
 
+// Conditional breakpoints: evaluated in the frame of the statement reached
+// (globals, a function's locals, calls to the script's functions, which do
+// not stop at breakpoints of their own meanwhile); a condition that cannot
+// be evaluated stops the run and says why, without ending it.
+TEST_F(DebugSessionTest, AConditionalBreakpointStopsWhereItsConditionHolds) {
+  constexpr std::string_view kLoop =
+      "FOR I = 1 TO 5\r\n"        // 0
+      "  PRINT I\r\n"             // 1
+      "NEXT\r\n"                  // 2
+      "PRINT \"end\"\r\n"         // 3
+      "FUNCTION BIG(V)\r\n"       // 4
+      "  RESULT = V > 3\r\n"      // 5
+      "FEND\r\n";                 // 6
+  struct Case {
+    const char* name;
+    std::string_view main;
+    BreakpointTable breakpoints;
+    std::vector<CodePlace> pauses;
+    size_t printedAtFirstPause;  // lines printed when the first pause came
+    bool reportsFailure;
+  };
+  const Case cases[] = {
+      {"a global's value", kLoop, {{{1, u"I = 3"}}}, {{0, 1}}, 2, false},
+      {"a call to a script function with its own breakpoint", kLoop, {{{1, u"BIG(I)"}, {5}}},
+       {{0, 1}, {0, 1}}, 3, false},
+      {"a local of the function", kMain, {{}, {{2, u"Y = 2"}}}, {{1, 2}}, 0, false},
+      {"a local that never matches", kMain, {{}, {{2, u"Y = 3"}}}, {}, 0, false},
+      {"blanks only: always stops", kLoop, {{{3, u"  "}}}, {{0, 3}}, 5, false},
+      {"an unknown function", kLoop, {{{3, u"NOSUCH(1)"}}}, {{0, 3}}, 5, true},
+      {"a text that is no number", kLoop, {{{3, u"\"abc\""}}}, {{0, 3}}, 5, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.main, kLib);
+    window.stops.clear();
+    window.printed.clear();
+    window.ended = false;
+    ASSERT_TRUE(Start(StepMode::kNone, c.breakpoints));
+    for (size_t i = 0; i < c.pauses.size(); ++i) {
+      ASSERT_TRUE(window.WaitForPause(i));
+      EXPECT_EQ(window.Last().place, c.pauses[i]);
+      if (i == 0) {
+        const std::vector<std::u16string> printed = window.printed;
+        const size_t notices = c.reportsFailure ? 1 : 0;
+        ASSERT_EQ(printed.size(), c.printedAtFirstPause + notices);
+        if (c.reportsFailure) {
+          EXPECT_NE(printed.back().find(u"The breakpoint condition at line 4 cannot be evaluated"),
+                    std::u16string::npos)
+              << std::string(printed.back().begin(), printed.back().end());
+        }
+      }
+      session.Continue(StepMode::kNone);
+    }
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(window.result, lang::RunResult::kFinished);
+    EXPECT_EQ(window.stops.size(), c.pauses.size());
+  }
+}
+
 }  // namespace
 }  // namespace orba::kestrel

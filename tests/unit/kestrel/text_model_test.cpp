@@ -109,6 +109,19 @@ TEST(TextModel, BackspacesJoinOneUndoStep) {
 }
 
 // Marks follow the text of their line.
+TEST(TextModel, AMarkCarriesAConditionUntilItIsCleared) {
+  TextModel model;
+  model.Load({u"a = 1", u"b = 2"});
+  model.SetMarkCondition(0, u"A = 1");
+  EXPECT_EQ(model.MarkCondition(0), u"") << "an unmarked line takes no condition";
+  model.SetMark(0, true);
+  model.SetMarkCondition(0, u"A = 1");
+  model.SetMark(0, false);
+  model.SetMark(0, true);
+  EXPECT_EQ(model.MarkCondition(0), u"") << "a cleared mark forgets its condition";
+  EXPECT_EQ(model.MarkCondition(5), u"");
+}
+
 TEST(TextModel, MarksMoveWithTheirLines) {
   struct Case {
     const char* what;
@@ -132,11 +145,16 @@ TEST(TextModel, MarksMoveWithTheirLines) {
     model.Load({u"a = 1", u"b = 2", u"c = 3", u"d = 4"});
     if (std::string(c.what).starts_with("an empty")) model.Load({u"a = 1", u"", u"c = 3", u"d = 4"});
     model.SetMark(2, true);
+    model.SetMarkCondition(2, u"C > 2");
     model.Replace(c.from, c.to, c.text);
     EXPECT_EQ(model.MarkedLines(), c.marked) << c.what;
-    // Undo puts the mark back on its line.
+    // A breakpoint's condition travels with its mark.
+    for (int line = 0; line < model.LineCount(); ++line)
+      EXPECT_EQ(model.MarkCondition(line), model.HasMark(line) ? u"C > 2" : u"") << c.what << " line " << line;
+    // Undo puts the mark back on its line, with its condition.
     model.Undo();
     EXPECT_EQ(model.MarkedLines(), std::vector<int>{2}) << c.what << " (undone)";
+    EXPECT_EQ(model.MarkCondition(2), u"C > 2") << c.what << " (undone)";
   }
 }
 
