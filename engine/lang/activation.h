@@ -21,6 +21,8 @@ struct TryEntry {
 
 struct Activation {
   explicit Activation(size_t headerIndex, size_t fendIndex) : frame(true), header(headerIndex), fend(fendIndex) {}
+  Activation(size_t headerIndex, size_t fendIndex, FrameStorage&& storage)
+      : frame(true, std::move(storage)), header(headerIndex), fend(fendIndex) {}
 
   THensuFmt frame;
   size_t header;  // statement index of the FUNCTION / PROCEDURE line
@@ -33,6 +35,14 @@ struct Activation {
   std::vector<TryEntry> tryStack;
   int exceptDepth = 0;    // active TRY blocks whose handler is EXCEPT
   std::vector<Value> withStack;
+
+  // Ends the activation's values in the order of its destruction (the WITH
+  // stack, then the frame) and hands back the frame's storage.
+  FrameStorage End() {
+    withStack.clear();
+    tryStack.clear();
+    return frame.TakeStorage();
+  }
 
   // The statement running, relative to the header.
   int Offset() const { return frame.statementOffset; }

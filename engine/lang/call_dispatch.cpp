@@ -5,6 +5,7 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
+#include "engine/common/utf.h"
 #include "engine/lang/engine.h"
 #include "engine/lang/executor.h"
 #include "engine/lang/parameter_list.h"
@@ -16,14 +17,11 @@ size_t TUScript::FendOf(size_t header) const {
   return header < fends_.size() ? fends_[header] : program_.size();
 }
 
-const ParameterList& TUScript::ParametersOf(size_t header) {
-  // Parsed on the first call of the function, by whichever script thread
-  // makes it; the lists live until the next run.
-  std::lock_guard lock(parametersLock_);
-  auto it = parameters_.find(header);
-  if (it == parameters_.end())
-    it = parameters_.emplace(header, std::make_shared<ParameterList>(ParseParameterList(program_.statements[header]))).first;
-  return *it->second;
+const ParameterList& TUScript::ParametersOf(size_t header) const {
+  // Every function's list is parsed when the script is loaded (Precompile).
+  if (header >= parameters_.size() || !parameters_[header])
+    throw InternalError{u"no parameter list for statement " + U16(std::to_string(header)), {}};
+  return *parameters_[header];
 }
 
 const FunctionEntry* TUScript::FindFunction(std::u16string_view name, const THensuFmt& frame,
@@ -59,15 +57,58 @@ const FunctionEntry* TUScript::FindFunction(std::u16string_view name, const THen
   return definitions_.functions.Find(name);
 }
 
+namespace {
+
+// A call's argument lists, taken from the thread's spare lists and given
+// back emptied (with their room) when the call ends.
+class ArgumentLists {
+ public:
+  explicit ArgumentLists(ThreadState& thread) : thread_(thread) {
+    if (!thread.spareTextLists.empty()) {
+      texts = std::move(thread.spareTextLists.back());
+      thread.spareTextLists.pop_back();
+    }
+    if (!thread.spareValueLists.empty()) {
+      values = std::move(thread.spareValueLists.back());
+      thread.spareValueLists.pop_back();
+    }
+  }
+  ~ArgumentLists() {
+    constexpr size_t kKeptLists = 64;
+    constexpr size_t kKeptRoom = 16;
+    texts.clear();
+    values.clear();
+    // Keeping the lists is only a saving (see KeepFrameStorage).
+    try {
+      if (texts.capacity() <= kKeptRoom && thread_.spareTextLists.size() < kKeptLists)
+        thread_.spareTextLists.push_back(std::move(texts));
+      if (values.capacity() <= kKeptRoom && thread_.spareValueLists.size() < kKeptLists)
+        thread_.spareValueLists.push_back(std::move(values));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  ArgumentLists(const ArgumentLists&) = delete;
+  ArgumentLists& operator=(const ArgumentLists&) = delete;
+
+  std::vector<std::u16string> texts;
+  std::vector<Value> values;
+
+ private:
+  ThreadState& thread_;
+};
+
+}  // namespace
+
 CallOutcome TUScript::CallFunction(const CallSite& call, EvalContext& context) {
   if (IsStopping()) return CallOutcome{Value::Number(0), true};
   ThreadState& thread = CurrentThread();
   std::u16string module;
   if (const FunctionEntry* f = FindFunction(call.name, context.frame, module)) {
-    std::vector<std::u16string> texts;
-    std::vector<Value> values;
-    if (!PrepareArguments(call, f->header, context, texts, values)) return CallOutcome{Value::Number(0), true};
-    Value result = InvokeUserFunction(*f, module, nullptr, &context, texts, std::move(values), false, thread);
+    ArgumentLists arguments(thread);
+    if (!PrepareArguments(call, f->header, context, arguments.texts, arguments.values))
+      return CallOutcome{Value::Number(0), true};
+    Value result =
+        InvokeUserFunction(*f, module, nullptr, &context, arguments.texts, std::move(arguments.values), false, thread);
     return CallOutcome{std::move(result), false};
   }
   std::u16string_view name = call.name;
@@ -131,8 +172,14 @@ bool TUScript::CallIncludedFile(std::u16string_view procedureName, EvalContext& 
 }
 
 bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, EvalContext* callerContext,
-                              const std::vector<std::u16string>& texts, std::vector<Value> values, bool paramStrMode,
+                              const std::vector<std::u16string>& texts, std::vector<Value>& values, bool paramStrMode,
                               ThreadState& thread, std::vector<ArgumentMark>& marks) {
+  // The values not bound (more arguments than parameters) end with the
+  // binding; the list keeps its room for the caller.
+  struct ClearAtEnd {
+    std::vector<Value>& values;
+    ~ClearAtEnd() { values.clear(); }
+  } clearAtEnd{values};
   EvalContext context{store_, *this, a.frame, thread.threadNumber};
   if (function.kind == FunctionKind::kFunction) a.frame.DeclareVariable(u"RESULT");
   if (paramStrMode) {
@@ -143,9 +190,14 @@ bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, Eval
     return true;
   }
   const ParameterList& parameters = ParametersOf(function.header);
+  // The names every call declares first, in the same slots: RESULT and the
+  // given parameters up to the first array parameter or default.
+  int layoutCount = a.frame.VariableCount();
+  bool layoutOpen = true;
   for (size_t i = 0; i < parameters.parameters.size(); ++i) {
     const Parameter& param = parameters.parameters[i];
     const bool given = i < texts.size();
+    if (param.isArray || !given) layoutOpen = false;
     if (param.byReference && given && callerContext &&
         (store_.FindConstant(texts[i]) >= 0 || store_.FindTextblock(texts[i]) >= 0)) {
       ReportError(callerContext->frame, Msg(u"変数には値を代入できません", u"Variable can not be assigned a value"));
@@ -163,6 +215,11 @@ bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, Eval
       const int slot = a.frame.DeclareVariable(param.name);
       a.frame.Slot(slot).values.assign(1, std::move(value));
       marks.push_back(ArgumentMark::kValue);
+      if (layoutOpen && slot == layoutCount) {
+        ++layoutCount;
+      } else {
+        layoutOpen = false;  // a name given twice
+      }
       continue;
     }
     // An array parameter: a temporary array of SPLIT / SLICE, a copy of a
@@ -204,12 +261,13 @@ bool TUScript::BindParameters(Activation& a, const FunctionEntry& function, Eval
     }
     marks.push_back(ArgumentMark::kArray);
   }
+  if (function.header < callLayouts_.size()) a.frame.SetCallLayout(callLayouts_[function.header], layoutCount);
   return true;
 }
 
 Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
                                    EvalContext* callerContext, const std::vector<std::u16string>& texts,
-                                   std::vector<Value> values, bool paramStrMode, ThreadState& thread,
+                                   std::vector<Value>&& values, bool paramStrMode, ThreadState& thread,
                                    std::vector<HandlerLocal>* handlerLocals) {
   if (thread.callDepth >= thread.maxCallDepth) {
     THensuFmt& frame = callerContext ? callerContext->frame : store_.Globals();
@@ -217,7 +275,14 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
                            u"Function calls are nested too deeply: " + std::u16string(function.name)));
     return Value::Number(0);
   }
-  Activation a(function.header, FendOf(function.header));
+  Activation a(function.header, FendOf(function.header), thread.TakeFrameStorage());
+  // The frame's storage goes back to the thread when the call ends (by an
+  // error too), where the frame would have been destroyed.
+  struct StorageReturn {
+    ThreadState& thread;
+    Activation& a;
+    ~StorageReturn() { thread.KeepFrameStorage(a.End()); }
+  } storageReturn{thread, a};
   a.frame.moduleName = module;
   // The function counts as running (for the depth limit and the error
   // path's view of TRY blocks) from its binding on.
@@ -235,7 +300,7 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
 
   const bool isFunction = function.kind == FunctionKind::kFunction;
   std::vector<ArgumentMark> marks;
-  if (!BindParameters(a, function, callerContext, texts, std::move(values), paramStrMode, thread, marks))
+  if (!BindParameters(a, function, callerContext, texts, values, paramStrMode, thread, marks))
     return Value::Number(0);
   const ParameterList* parameters = paramStrMode ? nullptr : &ParametersOf(function.header);
   if (handlerLocals) {
@@ -258,7 +323,8 @@ Value TUScript::InvokeUserFunction(const FunctionEntry& function, const std::u16
     host_.StatementHook(a.header, program_.PositionEntry(a.fend), false, true);
 
   Value result = Value::Number(0);
-  if (isFunction) result = a.frame.Slot(a.frame.FindVariable(u"RESULT")).values.front();
+  // RESULT is the first name a function's call declares.
+  if (isFunction) result = a.frame.Slot(0).values.front();
   if (handlerLocals) {
     for (HandlerLocal& local : *handlerLocals) {
       const int slot = a.frame.FindVariable(local.name);

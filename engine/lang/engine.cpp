@@ -8,6 +8,7 @@
 #include "engine/lang/definitions_pass.h"
 #include "engine/lang/executor.h"
 #include "engine/lang/expression_ops.h"
+#include "engine/lang/parameter_list.h"
 #include "engine/lang/script_threads.h"
 #include "engine/lang/statement_cutter.h"
 #include "engine/lang/statement_kinds.h"
@@ -157,14 +158,22 @@ bool TUScript::Precompile(const std::vector<std::u16string>& programText) {
   // errors reach its log.
   ApplyLogOptions();
   for (const auto& name : definitions_.dlls.names) store_.DllNames().Add(name);
-  // Every function's FEND, so that a call finds its body's end at once.
+  // Every function's FEND, so that a call finds its body's end at once,
+  // and its parameters, parsed once for all script threads.
   fends_.assign(program_.size(), program_.size());
+  parameters_.clear();
+  parameters_.resize(program_.size());
+  callLayouts_.assign(program_.size(), 0);
   for (const auto& f : definitions_.functions.Entries()) {
     for (size_t i = f.header + 1; i < program_.size(); ++i) {
       if (program_.kinds[i] == kFend) {
         fends_[f.header] = i;
         break;
       }
+    }
+    if (f.header < program_.size() && !parameters_[f.header]) {
+      parameters_[f.header] = std::make_unique<const ParameterList>(ParseParameterList(program_.statements[f.header]));
+      callLayouts_[f.header] = THensuFmt::NewCallLayoutKey();
     }
   }
   if (definitions_.immediateError) {

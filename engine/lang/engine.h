@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -61,6 +62,29 @@ struct ThreadState {
   // A ThreadControl: written by CTRLTRD on another thread, read by this
   // one before each statement. Always kThreadRuns on the main script.
   std::atomic<int> control{kThreadRuns};
+
+  // The storage of ended calls' frames, for the next calls (a bounded
+  // number: deep recursion does not keep its memory).
+  FrameStorage TakeFrameStorage() {
+    if (frameStorage.empty()) return FrameStorage{};
+    FrameStorage storage = std::move(frameStorage.back());
+    frameStorage.pop_back();
+    return storage;
+  }
+  // Called where a call ends, also while an error passes: keeping the
+  // storage is only a saving, so a failure to keep it is no error.
+  void KeepFrameStorage(FrameStorage storage) noexcept {
+    if (frameStorage.size() >= kKeptFrameStorage) return;
+    try {
+      frameStorage.push_back(std::move(storage));
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  static constexpr size_t kKeptFrameStorage = 64;
+  std::vector<FrameStorage> frameStorage;
+  // The same for the argument lists of calls (texts and values).
+  std::vector<std::vector<std::u16string>> spareTextLists;
+  std::vector<std::vector<Value>> spareValueLists;
 };
 
 // A local variable a handler (hot key, COM event) runs with, and its value
@@ -250,9 +274,9 @@ class TUScript : public RuntimeHooks {
   // `module` is the module the callee runs in ("" for none).
   Value InvokeUserFunction(const FunctionEntry& function, const std::u16string& module, Activation* caller,
                            EvalContext* callerContext, const std::vector<std::u16string>& argumentTexts,
-                           std::vector<Value> argumentValues, bool paramStrMode, ThreadState& thread,
+                           std::vector<Value>&& argumentValues, bool paramStrMode, ThreadState& thread,
                            std::vector<HandlerLocal>* handlerLocals = nullptr);
-  const struct ParameterList& ParametersOf(size_t header);
+  const struct ParameterList& ParametersOf(size_t header) const;
   const FunctionEntry* FindFunction(std::u16string_view name, const THensuFmt& frame, std::u16string& module) const;
   // The caller's arguments: texts, and the values of those whose parameter
   // is no array. False when an argument failed (nothing may be called).
@@ -262,7 +286,7 @@ class TUScript : public RuntimeHooks {
   // the write-back in `marks`). Errors go through the error path.
   enum class ArgumentMark { kValue, kArray, kHashCopy, kTemporary };
   bool BindParameters(Activation& a, const FunctionEntry& function, EvalContext* callerContext,
-                      const std::vector<std::u16string>& texts, std::vector<Value> values, bool paramStrMode,
+                      const std::vector<std::u16string>& texts, std::vector<Value>& values, bool paramStrMode,
                       ThreadState& thread, std::vector<ArgumentMark>& marks);
   ThreadState& CurrentThread();
   const ThreadState* CurrentThreadIfAny() const;
@@ -285,8 +309,12 @@ class TUScript : public RuntimeHooks {
   std::u16string defaultLogPath_;
   std::vector<size_t> fends_;  // per statement: for a header, its FEND
   std::unique_ptr<ThreadState> mainThread_;
-  std::unordered_map<size_t, std::shared_ptr<const struct ParameterList>> parameters_;
-  std::mutex parametersLock_;
+  // Per statement: for a function header, its parameters, parsed once when
+  // the script is loaded and read by every script thread without a lock.
+  std::vector<std::unique_ptr<const struct ParameterList>> parameters_;
+  // Per statement: for a function header, the key of its calls' first names
+  // (THensuFmt::SetCallLayout), new for each load.
+  std::vector<uint64_t> callLayouts_;
   std::mutex dllLock_;  // DEF_DLL met at run time adds to the declarations
   mutable std::recursive_mutex outputLock_;  // PRINT and messages of all script threads, one at a time
   std::mutex threadSlotLock_;

@@ -30,11 +30,23 @@ struct VariableSlot {
   bool IsArray() const { return !bounds.empty(); }
 };
 
+// What a frame's variables grow into: the list of names, the list of
+// slots and spare one-value slots, each with the room it had. A script
+// thread keeps the storage of ended calls for its next ones, so that a
+// call's frame is built without allocating.
+struct FrameStorage {
+  TUHashedStrList names{true};
+  std::vector<VariableSlot> slots;
+  std::vector<VariableSlot> spareSlots;
+};
+
 class THensuFmt {
  public:
   // Frames of user functions use case-sensitive names; the global frame
   // compares names in upper case.
   explicit THensuFmt(bool caseSensitiveNames = false);
+  // A frame built in storage kept from an ended one (empty, with room).
+  THensuFmt(bool caseSensitiveNames, FrameStorage&& storage);
   THensuFmt(const THensuFmt&) = delete;
   THensuFmt& operator=(const THensuFmt&) = delete;
 
@@ -48,6 +60,11 @@ class THensuFmt {
   const VariableSlot& Slot(int slot) const { return slots[static_cast<size_t>(slot)]; }
   // Removes every variable and hash table.
   void ClearVariables();
+  // Ends the frame's variables the way its destruction would (the WITH
+  // prefix, the hash tables, then the variables in order) and hands back
+  // their storage, emptied, for another frame. The frame holds nothing
+  // afterwards.
+  FrameStorage TakeStorage();
 
   // ---- Hash tables ---------------------------------------------------------
   int HashTableCount() const { return static_cast<int>(hashTables.size()); }
@@ -68,6 +85,18 @@ class THensuFmt {
   uint64_t HashLayoutKey() const {
     return (serial_ << 24) | (static_cast<uint64_t>(hashTables.size()) & 0xFFFFFF);
   }
+  // Every call of a user function declares the same first names in the
+  // same order (RESULT, then its parameters): a name found among them is
+  // cached under the function's call layout key and holds for every frame
+  // of that function, not just this one. Keys come from the serials' count,
+  // so no key is ever a frame's serial.
+  static uint64_t NewCallLayoutKey();
+  void SetCallLayout(uint64_t key, int count) {
+    callLayoutKey_ = key;
+    callLayoutCount_ = count;
+  }
+  uint64_t CallLayoutKey() const { return callLayoutKey_; }
+  int CallLayoutCount() const { return callLayoutCount_; }
 
   // ---- Data ----------------------------------------------------------------
   TUHashedStrList names;
@@ -100,6 +129,9 @@ class THensuFmt {
 
  private:
   uint64_t serial_;
+  uint64_t callLayoutKey_ = 0;  // 0: none
+  int callLayoutCount_ = 0;
+  std::vector<VariableSlot> spareSlots_;  // emptied slots with room, used by DeclareVariable
 };
 
 }  // namespace orba::lang

@@ -79,7 +79,7 @@ Value TUScript::StartThread(std::u16string_view callText, EvalContext& context, 
   auto activation = std::make_unique<Activation>(function->header, FendOf(function->header));
   activation->frame.moduleName = module;
   std::vector<ArgumentMark> marks;
-  if (!BindParameters(*activation, *function, &context, texts, std::move(values), false, creator, marks))
+  if (!BindParameters(*activation, *function, &context, texts, values, false, creator, marks))
     return Value::Number(-1);
   if (IsStopping()) return Value::Number(-1);
 

@@ -370,7 +370,8 @@ int VariableStore::FindLocalUncached(const NameRef& name, const THensuFmt& frame
   if (name.notLocalKey.load(std::memory_order_relaxed) == layout) return -1;
   const std::u16string& key = frame.names.CaseSensitive() ? name.name : name.upperName;
   const int slot = frame.names.PositionOf(key);
-  if (slot >= 0) CacheSlot(name.localSlot, frame.Serial(), slot);
+  if (slot >= 0 && slot < frame.CallLayoutCount()) CacheSlot(name.localSlot, frame.CallLayoutKey(), slot);
+  else if (slot >= 0) CacheSlot(name.localSlot, frame.Serial(), slot);
   else name.notLocalKey.store(layout, std::memory_order_relaxed);
   return slot;
 }

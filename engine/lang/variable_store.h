@@ -171,12 +171,17 @@ class VariableStore {
   void BumpGeneration() { generation_.fetch_add(1, std::memory_order_acq_rel); }
   // A slot found in a frame stays that name's slot for the frame's life
   // (slots are only appended; clearing gives the frame a new serial), so it
-  // is cached under the frame's serial (kCachedSerialLimit) and needs no
-  // comparison of names.
+  // is cached under the frame's serial (kCachedSerialLimit), or under its
+  // function's call layout key when it is one of the names every call
+  // declares first, and needs no comparison of names.
   int FindLocal(const NameRef& name, const THensuFmt& frame) const {
     const uint64_t serial = frame.Serial();
     const uint64_t cached = name.localSlot.load(std::memory_order_relaxed);
-    if (serial < kCachedSerialLimit && (cached >> 24) == serial) return static_cast<int>(cached & 0xFFFFFF);
+    const uint64_t key = cached >> 24;
+    const int slot = static_cast<int>(cached & 0xFFFFFF);
+    if (serial < kCachedSerialLimit && key == serial) return slot;
+    // Found among the first names of another call of the same function.
+    if (key != 0 && key == frame.CallLayoutKey() && slot < frame.CallLayoutCount()) return slot;
     return FindLocalUncached(name, frame);
   }
   int FindLocalUncached(const NameRef& name, const THensuFmt& frame) const;
