@@ -15,6 +15,7 @@
 #include "engine/common/utf.h"
 #include "engine/lang/engine.h"
 #include "engine/platform/platform.h"
+#include "tests/unit/common/temp_folder.h"
 #include "tests/unit/lang/capturing_host.h"
 
 namespace orba::builtins {
@@ -46,10 +47,8 @@ class BuiltinRows : public ::testing::Test {
   void SetUp() override {
     SetMessagesInJapanese(false);
     registry_.AttachEngine(engine_);
-    path_ = platform::TempFolder() + platform::PathSeparator() + u"orba_builtin_rows_" +
-            Utf8ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u".OBX";
+    path_ = folder_ / (Utf8ToUtf16(::testing::UnitTest::GetInstance()->current_test_info()->name()) + u".OBX");
   }
-  void TearDown() override { platform::RemoveFile(path_); }
 
   // The checks pass's verdict on "X = <call>": its message, or nothing.
   std::optional<std::u16string> Check(const std::u16string& call) {
@@ -86,6 +85,7 @@ class BuiltinRows : public ::testing::Test {
     return seen;
   }
 
+  orba::testing::TempFolder folder_;  // its own, so that two runs of the test never share the script
   lang::CapturingHost host_;
   lang::TUScript engine_{host_};
   BuiltinRegistry registry_;
