@@ -284,7 +284,9 @@ TEST_F(WindowStateTest, AHungWindowIsBusyAndDoesNotHangTheCommands) {
   // Once the program answers again, it carries out what was asked.
   ASSERT_FALSE(zoo.log().WaitFor({"HANG_END win=Main"}, 0, 25000).empty());
   EXPECT_TRUE(WaitUntil([&] { return Item(id, ST_ICON) == 1; }));
-  EXPECT_EQ(Item(id, ST_BUSY), 0);
+  // Busy means no answer within 88 ms: right after the hang the program
+  // still works through what queued up meanwhile.
+  EXPECT_TRUE(WaitUntil([&] { return Item(id, ST_BUSY) == 0; }));
   Command(id, WindowCommand::Normal);
   EXPECT_EQ(Item(id, ST_X), 300);
   EXPECT_EQ(Item(id, ST_WIDTH), 420);
