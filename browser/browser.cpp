@@ -1,0 +1,282 @@
+#include "browser/browser.h"
+
+#include "browser/page.h"
+#include "engine/common/ini_file.h"
+#include "engine/common/paths.h"
+#include "engine/common/string_helpers.h"
+#include "engine/common/utf.h"
+#include "engine/platform/platform.h"
+
+namespace orba::browser {
+
+using devtools::Json;
+
+namespace {
+
+bool IsOn(const std::u16string& text) {
+  const std::u16string t = UpperCase(TrimBlanks(text));
+  return t == u"1" || t == u"TRUE" || t == u"YES" || t == u"ON";
+}
+
+// Reads "<port>\n<path>" that the browser writes into its profile once
+// the DevTools endpoint listens.
+bool ReadActivePort(const std::u16string& profile, uint16_t& port, std::string& path) {
+  std::string bytes;
+  if (!platform::ReadWholeFile(profile + platform::PathSeparator() + u"DevToolsActivePort", bytes)) return false;
+  const size_t nl = bytes.find('\n');
+  if (nl == std::string::npos) return false;
+  unsigned value = 0;
+  for (char c : bytes.substr(0, nl)) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  path = bytes.substr(nl + 1);
+  while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+  if (value == 0 || value > 65535 || path.empty()) return false;
+  port = static_cast<uint16_t>(value);
+  return true;
+}
+
+// Only this machine: DevTools gives whoever reaches it the whole browser.
+bool IsLoopbackHost(const std::string& host) { return host == "127.0.0.1" || host == "localhost"; }
+
+}  // namespace
+
+LaunchSettings SettingsOfThisRun() {
+  LaunchSettings s;
+  const std::u16string ini = SettingsFolder(true) + platform::PathSeparator() + u"ORBA.INI";
+  auto setting = [&](const char* env, const char16_t* key) {
+    std::u16string v = browser::os::EnvironmentValue(env);
+    if (v.empty()) v = IniReadValue(u"BROWSER", key, ini);
+    return TrimBlanks(v);
+  };
+  s.program = setting("ORBA_BROWSER", u"PROGRAM");
+  s.headless = IsOn(setting("ORBA_BROWSER_HEADLESS", u"HEADLESS"));
+  s.attach = Utf16ToUtf8(setting("ORBA_BROWSER_ATTACH", u"ATTACH"));
+  return s;
+}
+
+std::unique_ptr<Browser> Browser::Launch(const LaunchSettings& settings, std::u16string* error) {
+  std::unique_ptr<Browser> b(new Browser());
+  b->settings_ = settings;
+  auto fail = [&](const std::u16string& why) {
+    if (error) *error = why;
+    b->Close();
+    return nullptr;
+  };
+  if (!settings.attach.empty()) {
+    net::Address address;
+    if (!net::ParseAddress("http://" + settings.attach + "/json/version", address) || !IsLoopbackHost(address.host))
+      return fail(u"the browser to attach to must be on this machine (127.0.0.1:port): " + Utf8ToUtf16(settings.attach));
+    std::string body, why;
+    if (!net::HttpGet(address, settings.startTimeoutMs, body, &why))
+      return fail(u"no browser answers at " + Utf8ToUtf16(settings.attach) + u": " + Utf8ToUtf16(why));
+    const Json version = Json::parse(body, nullptr, false);
+    if (version.is_discarded() || !version.contains("webSocketDebuggerUrl"))
+      return fail(u"no DevTools endpoint at " + Utf8ToUtf16(settings.attach));
+    // The address the browser names may carry another host name: keep ours.
+    net::Address ws;
+    net::ParseAddress(version["webSocketDebuggerUrl"].get<std::string>(), ws);
+    b->port_ = address.port;
+    if (!b->Connect("ws://127.0.0.1:" + std::to_string(address.port) + ws.path, error)) return fail(error ? *error : u"");
+    if (!b->AttachFirstPage(error)) return fail(error ? *error : u"");
+    return b;
+  }
+
+  std::u16string program = settings.program.empty() ? os::InstalledBrowser() : settings.program;
+  if (program.empty())
+    return fail(u"no browser found: install Edge or Chrome, or name one in ORBA.INI ([BROWSER] PROGRAM=)");
+  b->settings_.program = program;
+  b->profile_ = os::MakeFreshFolder(u"orba-browser-");
+  if (b->profile_.empty()) return fail(u"cannot make a profile folder in " + platform::TempFolder());
+  std::vector<std::u16string> args = {
+      u"--user-data-dir=" + os::PathForProgram(program, b->profile_),
+      u"--remote-debugging-port=0",
+      u"--remote-debugging-address=127.0.0.1",
+      u"--no-first-run",
+      u"--no-default-browser-check",
+      u"--disable-background-networking",
+      u"--disable-component-update",
+      u"--disable-sync",
+      u"--disable-quic",
+      u"--disable-default-apps",
+      u"--disable-popup-blocking",
+      u"--disable-features=Translate,MediaRouter,OptimizationHints",
+      u"--password-store=basic",
+      u"--mute-audio",
+  };
+  if (settings.headless) {
+    args.push_back(u"--headless");
+    args.push_back(u"--disable-gpu");
+    args.push_back(u"--window-size=1280,1024");
+  }
+  if (os::NeedsNoSandbox(program)) args.push_back(u"--no-sandbox");
+  for (const auto& a : settings.extraArguments) args.push_back(a);
+  args.push_back(u"about:blank");
+  std::u16string why;
+  b->process_ = os::StartProgram(program, args, &why);
+  if (!b->process_) return fail(why);
+
+  const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(settings.startTimeoutMs);
+  std::string path;
+  while (!ReadActivePort(b->profile_, b->port_, path)) {
+    if (b->process_->Followed() && b->process_->WaitForExit(0))
+      return fail(u"the browser " + program + u" ended at its start");
+    if (platform::TickCountMs() >= end) return fail(u"the browser " + program + u" did not open its DevTools port");
+    platform::SleepMs(20);
+  }
+  if (!b->Connect("ws://127.0.0.1:" + std::to_string(b->port_) + path, error)) return fail(error ? *error : u"");
+  if (!b->AttachFirstPage(error)) return fail(error ? *error : u"");
+  return b;
+}
+
+bool Browser::Connect(const std::string& url, std::u16string* error) {
+  std::string why;
+  connection_ = devtools::Connection::Open(url, settings_.startTimeoutMs, &why);
+  if (!connection_) {
+    if (error) *error = u"cannot reach the browser's DevTools endpoint: " + Utf8ToUtf16(why);
+    return false;
+  }
+  connection_->SetEventHandler(
+      [this](const std::string& method, const Json& params, const std::string& session) { OnEvent(method, params, session); });
+  connection_->Send("Target.setDiscoverTargets", {{"discover", true}}, {}, true);
+  return true;
+}
+
+bool Browser::AttachFirstPage(std::u16string* error) {
+  std::string target;
+  if (settings_.attach.empty()) {
+    // The browser we started opens one blank page.
+    const devtools::Reply r = connection_->Call("Target.getTargets", Json::object(), {}, settings_.callTimeoutMs);
+    if (r.ok) {
+      for (const Json& t : r.result["targetInfos"]) {
+        if (t.value("type", "") == "page") {
+          target = t.value("targetId", "");
+          break;
+        }
+      }
+    }
+  } else {
+    // An attached browser keeps its pages: ours is a new one.
+    const devtools::Reply r = connection_->Call("Target.createTarget", {{"url", "about:blank"}}, {}, settings_.callTimeoutMs);
+    if (r.ok) target = r.result.value("targetId", "");
+  }
+  if (target.empty()) {
+    if (error) *error = u"the browser shows no page";
+    return false;
+  }
+  if (!settings_.attach.empty()) opened_.push_back(target);
+  const devtools::Reply a =
+      connection_->Call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}}, {}, settings_.callTimeoutMs);
+  if (!a.ok) {
+    if (error) *error = u"cannot attach to the browser's page: " + Utf8ToUtf16(a.error);
+    return false;
+  }
+  if (!pages_.count(target)) AddPage(target, a.result.value("sessionId", ""), "");
+  current_ = target;
+  return true;
+}
+
+Page* Browser::AddPage(const std::string& targetId, const std::string& sessionId, const std::string& openerId) {
+  auto page = std::make_unique<Page>(*this, targetId, sessionId, openerId);
+  Page* p = page.get();
+  pages_[targetId] = std::move(page);
+  p->Start();
+  return p;
+}
+
+void Browser::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (session.empty()) {
+    // The browser's own events: targets come and go.
+    if (method == "Target.targetCreated") {
+      const Json& info = params["targetInfo"];
+      const std::string opener = info.value("openerId", "");
+      if (info.value("type", "") == "page" && !opener.empty() && pages_.count(opener)) {
+        const std::string id = info.value("targetId", "");
+        opened_.push_back(id);
+        connection_->Send("Target.attachToTarget", {{"targetId", id}, {"flatten", true}}, {}, true);
+      }
+    } else if (method == "Target.attachedToTarget") {
+      const Json& info = params["targetInfo"];
+      const std::string id = info.value("targetId", "");
+      if (info.value("type", "") == "page" && !pages_.count(id)) {
+        AddPage(id, params.value("sessionId", ""), info.value("openerId", ""));
+        current_ = id;  // a window the page opened: the script goes on there
+      }
+    } else if (method == "Target.targetDestroyed" || method == "Target.targetCrashed") {
+      const auto it = pages_.find(params.value("targetId", ""));
+      if (it != pages_.end()) {
+        if (method == "Target.targetCrashed") it->second->MarkCrashed();
+        else it->second->MarkClosed();
+      }
+    }
+    return;
+  }
+  if (method == "Page.javascriptDialogOpening") {
+    lastDialog_ = Utf8ToUtf16(params.value("message", ""));
+    Json answer = {{"accept", true}};
+    if (params.value("type", "") == "prompt") answer["promptText"] = params.value("defaultPrompt", "");
+    connection_->Send("Page.handleJavaScriptDialog", answer, session, true);
+    return;
+  }
+  for (auto& [id, page] : pages_) {
+    if (page->OwnsSession(session)) {
+      if (method == "Inspector.targetCrashed") page->MarkCrashed();
+      page->OnEvent(method, params, session);
+      return;
+    }
+  }
+}
+
+Page* Browser::CurrentPage() {
+  if (!IsOpen()) return nullptr;
+  // Back to the opener when the current window closed.
+  for (int hops = 0; hops < 100; ++hops) {
+    const auto it = pages_.find(current_);
+    if (it == pages_.end()) break;
+    if (!it->second->Closed()) return it->second.get();
+    current_ = it->second->OpenerId();
+  }
+  for (auto& [id, page] : pages_) {
+    if (!page->Closed()) {
+      current_ = id;
+      return page.get();
+    }
+  }
+  return nullptr;
+}
+
+void Browser::Pump(int ms) {
+  if (connection_) connection_->Poll(ms);
+}
+
+void Browser::Close() {
+  if (closed_) return;
+  closed_ = true;
+  if (connection_ && connection_->IsOpen()) {
+    if (settings_.attach.empty()) {
+      connection_->Send("Browser.close", Json::object(), {}, true);
+      // The connection ends when the browser has gone.
+      const uint64_t end = platform::TickCountMs() + 10000;
+      while (connection_->IsOpen() && platform::TickCountMs() < end) connection_->Poll(100);
+    } else {
+      for (const std::string& id : opened_) connection_->Call("Target.closeTarget", {{"targetId", id}}, {}, 2000);
+    }
+    connection_->Close();
+  }
+  if (process_) {
+    if (process_->Followed() && !process_->WaitForExit(5000)) process_->Kill();
+    else process_->Kill();  // helpers of an ended browser
+    process_.reset();
+  }
+  if (!profile_.empty()) {
+    // A browser that has just ended may still be letting go of its files.
+    const uint64_t end = platform::TickCountMs() + 5000;
+    while (!os::RemoveFolderTree(profile_) && platform::TickCountMs() < end) platform::SleepMs(50);
+    os::RemoveFolderTree(profile_);
+  }
+}
+
+Browser::~Browser() { Close(); }
+
+}  // namespace orba::browser

@@ -1,0 +1,84 @@
+// The browser this layer drives: Chromium, Chrome or Edge over the DevTools
+// protocol. Started with a fresh profile folder and the DevTools endpoint
+// on 127.0.0.1 at a port of the system's choosing, or attached to one
+// already running. Follows its pages: a window a page opens becomes the
+// current page, and when it closes its opener is again. Dialogs (alert,
+// confirm, prompt, leaving a page) are answered at once, so no call waits
+// on one. Closing ends the browser it started and removes the profile.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/devtools/connection.h"
+#include "browser/os/program.h"
+
+namespace orba::browser {
+
+class Page;
+
+struct LaunchSettings {
+  std::u16string program;  // the browser to start; empty: the installed one
+  bool headless = false;
+  std::string attach;      // "127.0.0.1:PORT": use that running browser
+  int startTimeoutMs = 30000;
+  int callTimeoutMs = 10000;
+  std::vector<std::u16string> extraArguments;
+};
+
+// The settings of ORBA.INI, section [BROWSER]: PROGRAM, HEADLESS (1/0),
+// ATTACH; the environment variables ORBA_BROWSER, ORBA_BROWSER_HEADLESS
+// and ORBA_BROWSER_ATTACH take their place where set (the tests use them).
+LaunchSettings SettingsOfThisRun();
+
+class Browser {
+ public:
+  // Starts or attaches; null with the reason in `error`.
+  static std::unique_ptr<Browser> Launch(const LaunchSettings& settings, std::u16string* error);
+  ~Browser();
+
+  // Ends the browser (when this layer started it) and removes its profile
+  // folder; an attached browser only loses this connection and the pages
+  // this layer opened. Safe to call twice.
+  void Close();
+  bool IsOpen() const { return connection_ && connection_->IsOpen(); }
+
+  // The page the functions work on; null when every page is gone.
+  Page* CurrentPage();
+  // Reads what the browser sent meanwhile (events), waiting up to `ms`.
+  void Pump(int ms);
+
+  devtools::Connection& connection() { return *connection_; }
+  int CallTimeoutMs() const { return settings_.callTimeoutMs; }
+  bool Headless() const { return settings_.headless; }
+  // The message of the last dialog a page showed.
+  const std::u16string& LastDialog() const { return lastDialog_; }
+  // The profile folder this layer made ("" when attached).
+  const std::u16string& ProfileFolder() const { return profile_; }
+  // The DevTools port.
+  uint16_t Port() const { return port_; }
+  // The program the browser is (for paths it must read: files to upload).
+  const std::u16string& Program() const { return settings_.program; }
+
+ private:
+  Browser() = default;
+  bool Connect(const std::string& webSocketUrl, std::u16string* error);
+  bool AttachFirstPage(std::u16string* error);
+  void OnEvent(const std::string& method, const devtools::Json& params, const std::string& session);
+  Page* AddPage(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
+
+  LaunchSettings settings_;
+  std::unique_ptr<os::StartedProgram> process_;
+  std::unique_ptr<devtools::Connection> connection_;
+  std::u16string profile_;
+  uint16_t port_ = 0;
+  bool closed_ = false;
+  std::map<std::string, std::unique_ptr<Page>> pages_;  // by target id
+  std::vector<std::string> opened_;                     // target ids this layer created or followed
+  std::string current_;
+  std::u16string lastDialog_;
+};
+
+}  // namespace orba::browser

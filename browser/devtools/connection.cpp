@@ -1,0 +1,101 @@
+#include "browser/devtools/connection.h"
+
+#include "engine/platform/platform.h"
+
+namespace orba::browser::devtools {
+
+std::unique_ptr<Connection> Connection::Open(const std::string& url, int timeoutMs, std::string* error) {
+  net::Address address;
+  if (!net::ParseAddress(url, address)) {
+    if (error) *error = "not a WebSocket address: " + url;
+    return nullptr;
+  }
+  auto socket = net::WebSocket::Open(address, timeoutMs, error);
+  if (!socket) return nullptr;
+  return std::unique_ptr<Connection>(new Connection(std::move(socket)));
+}
+
+int Connection::Send(const std::string& method, const Json& params, const std::string& session, bool forget) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!IsOpen()) return -1;
+  const int id = nextId_++;
+  Json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : params}};
+  if (!session.empty()) message["sessionId"] = session;
+  if (!socket_->SendText(message.dump(-1, ' ', false, Json::error_handler_t::replace))) return -1;
+  if (forget) forgotten_.insert(id);
+  return id;
+}
+
+bool Connection::ReadOne(int timeoutMs) {
+  std::string text;
+  if (socket_->ReadMessage(text, timeoutMs) != net::WebSocket::Read::kMessage) return false;
+  Json message = Json::parse(text, nullptr, false);
+  if (message.is_discarded() || !message.is_object()) return true;
+  const auto id = message.find("id");
+  if (id != message.end() && id->is_number_integer()) {
+    const int n = id->get<int>();
+    if (forgotten_.erase(n)) return true;
+    Reply reply;
+    if (const auto e = message.find("error"); e != message.end()) {
+      reply.error = e->value("message", std::string("protocol error"));
+      if (const auto data = e->find("data"); data != e->end() && data->is_string()) reply.error += ": " + data->get<std::string>();
+    } else {
+      reply.ok = true;
+      reply.result = message.value("result", Json::object());
+    }
+    answers_[n] = std::move(reply);
+    return true;
+  }
+  if (handler_ && message.contains("method")) {
+    handler_(message["method"].get<std::string>(), message.value("params", Json::object()),
+             message.value("sessionId", std::string()));
+  }
+  return true;
+}
+
+Reply Connection::Wait(int id, int timeoutMs) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  Reply reply;
+  if (id < 0) {
+    reply.closed = true;
+    reply.error = "the browser connection is closed";
+    return reply;
+  }
+  const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    if (auto it = answers_.find(id); it != answers_.end()) {
+      reply = std::move(it->second);
+      answers_.erase(it);
+      return reply;
+    }
+    if (!IsOpen()) {
+      reply.closed = true;
+      reply.error = "the browser connection is closed";
+      return reply;
+    }
+    const uint64_t now = platform::TickCountMs();
+    if (now >= end) {
+      forgotten_.insert(id);
+      reply.timedOut = true;
+      reply.error = "the browser did not answer in time";
+      return reply;
+    }
+    ReadOne(static_cast<int>(end - now));
+  }
+}
+
+void Connection::Poll(int timeoutMs) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (!IsOpen()) return;
+  if (ReadOne(timeoutMs)) {
+    while (IsOpen() && ReadOne(0)) {
+    }
+  }
+}
+
+void Connection::Close() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  if (socket_) socket_->Close();
+}
+
+}  // namespace orba::browser::devtools

@@ -1,0 +1,209 @@
+#include "browser/page.h"
+
+#include "browser/browser.h"
+
+namespace orba::browser {
+
+using devtools::Json;
+
+Page::Page(Browser& browser, std::string targetId, std::string sessionId, std::string openerId)
+    : browser_(browser), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)), openerId_(std::move(openerId)) {}
+
+void Page::Start() {
+  auto& c = browser_.connection();
+  c.Send("Page.enable", Json::object(), sessionId_, true);
+  c.Send("Runtime.enable", Json::object(), sessionId_, true);
+  // Frames of other sites come as sessions of their own.
+  c.Send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, sessionId_, true);
+}
+
+bool Page::OwnsSession(const std::string& session) const {
+  if (session == sessionId_) return true;
+  for (const auto& [frame, s] : frameSessions_) {
+    if (s == session) return true;
+  }
+  return false;
+}
+
+const std::string& Page::SessionOf(const std::string& frameId) const {
+  const auto it = frameSessions_.find(frameId);
+  return it == frameSessions_.end() ? sessionId_ : it->second;
+}
+
+void Page::ForgetContexts(const std::string& session) {
+  for (auto it = contexts_.begin(); it != contexts_.end();) {
+    if (SessionOf(it->first) == session) it = contexts_.erase(it);
+    else ++it;
+  }
+}
+
+void Page::OnEvent(const std::string& method, const Json& params, const std::string& session) {
+  if (method == "Runtime.executionContextCreated") {
+    const Json& context = params["context"];
+    if (context.value("name", "") == kWorldName) {
+      const std::string frame = context["auxData"].value("frameId", "");
+      if (!frame.empty()) contexts_[frame] = context.value("id", 0);
+    }
+  } else if (method == "Runtime.executionContextDestroyed") {
+    const int id = params.value("executionContextId", 0);
+    for (auto it = contexts_.begin(); it != contexts_.end(); ++it) {
+      if (it->second == id && SessionOf(it->first) == session) {
+        contexts_.erase(it);
+        break;
+      }
+    }
+  } else if (method == "Runtime.executionContextsCleared") {
+    ForgetContexts(session);
+  } else if (method == "Page.frameNavigated") {
+    const Json& frame = params["frame"];
+    if (!frame.contains("parentId") && session == sessionId_) mainFrame_ = frame.value("id", "");
+    contexts_.erase(frame.value("id", ""));
+  } else if (method == "Page.frameStartedLoading") {
+    if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) loading_ = true;
+  } else if (method == "Page.frameStoppedLoading") {
+    if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) loading_ = false;
+  } else if (method == "Page.frameDetached") {
+    contexts_.erase(params.value("frameId", ""));
+  } else if (method == "Target.attachedToTarget") {
+    // A frame of another site: its own process, its own session.
+    const Json& info = params["targetInfo"];
+    const std::string child = params.value("sessionId", "");
+    if (info.value("type", "") == "iframe") {
+      const std::string frame = info.value("targetId", "");
+      frameSessions_[frame] = child;
+      contexts_.erase(frame);
+      auto& c = browser_.connection();
+      c.Send("Page.enable", Json::object(), child, true);
+      c.Send("Runtime.enable", Json::object(), child, true);
+      c.Send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, child, true);
+    } else {
+      // Workers and the like are not ours to follow.
+      browser_.connection().Send("Target.detachFromTarget", {{"sessionId", child}}, session, true);
+    }
+  } else if (method == "Target.detachedFromTarget") {
+    const std::string child = params.value("sessionId", "");
+    for (auto it = frameSessions_.begin(); it != frameSessions_.end(); ++it) {
+      if (it->second == child) {
+        contexts_.erase(it->first);
+        frameSessions_.erase(it);
+        break;
+      }
+    }
+  }
+}
+
+devtools::Reply Page::Command(const std::string& method, const Json& params, const std::string& frameId) {
+  devtools::Reply r;
+  if (closed_ || crashed_) {
+    r.error = crashed_ ? "the page has crashed" : "the page is closed";
+    r.closed = true;
+    return r;
+  }
+  return browser_.connection().Call(method, params, frameId.empty() ? sessionId_ : SessionOf(frameId),
+                                    browser_.CallTimeoutMs());
+}
+
+std::string Page::MainFrame() {
+  if (!mainFrame_.empty()) return mainFrame_;
+  const devtools::Reply r = Command("Page.getFrameTree", Json::object());
+  if (r.ok) mainFrame_ = r.result["frameTree"]["frame"].value("id", "");
+  return mainFrame_;
+}
+
+int Page::ContextOf(const std::string& frameId, ScriptResult& failure) {
+  if (const auto it = contexts_.find(frameId); it != contexts_.end()) return it->second;
+  const devtools::Reply r = Command("Page.createIsolatedWorld", {{"frameId", frameId}, {"worldName", kWorldName}}, frameId);
+  if (!r.ok) {
+    failure.error = r.error;
+    failure.fatal = r.closed || r.timedOut;
+    return 0;
+  }
+  const int id = r.result.value("executionContextId", 0);
+  if (id != 0) contexts_[frameId] = id;
+  return id;
+}
+
+ScriptResult Page::Call(const std::string& frameId, const Json& base) {
+  ScriptResult out;
+  // A context can go between our look-up and the call (the frame
+  // navigates): then once more with a new one.
+  for (int round = 0; round < 2; ++round) {
+    const int context = ContextOf(frameId, out);
+    if (context == 0) return out;
+    Json params = base;
+    params["executionContextId"] = context;
+    params["returnByValue"] = true;
+    params["silent"] = true;
+    const devtools::Reply r = Command("Runtime.callFunctionOn", params, frameId);
+    if (!r.ok) {
+      out.error = r.error;
+      out.fatal = r.closed || r.timedOut;
+      if (out.fatal) return out;
+      contexts_.erase(frameId);
+      continue;
+    }
+    if (r.result.contains("exceptionDetails")) {
+      const Json& d = r.result["exceptionDetails"];
+      out.error = d.contains("exception") ? d["exception"].value("description", d.value("text", "")) : d.value("text", "");
+      return out;
+    }
+    out.ok = true;
+    out.value = r.result["result"].value("value", Json());
+    return out;
+  }
+  return out;
+}
+
+ScriptResult Page::RunRules(const std::string& frameId, const Json& request) {
+  return Call(frameId, {{"functionDeclaration", kElementRulesScript}, {"arguments", Json::array({{{"value", request}}})}});
+}
+
+ScriptResult Page::CallOnRemembered(const std::string& frameId, const std::string& declaration, const Json& arguments) {
+  const std::string wrapper = "function (args) { const el = globalThis.__orbaElement; if (!el) return null; return (" +
+                              declaration + ").apply(el, args); }";
+  return Call(frameId, {{"functionDeclaration", wrapper}, {"arguments", Json::array({{{"value", arguments}}})}});
+}
+
+std::string Page::RememberedElementId(const std::string& frameId) {
+  ScriptResult failure;
+  const int context = ContextOf(frameId, failure);
+  if (context == 0) return {};
+  const devtools::Reply r = Command("Runtime.evaluate",
+                                    {{"expression", "globalThis.__orbaElement"}, {"contextId", context}, {"silent", true}}, frameId);
+  if (!r.ok) return {};
+  return r.result["result"].value("objectId", "");
+}
+
+std::string Page::FrameAt(const std::string& frameId, const std::vector<int>& path) {
+  std::string frame = frameId;
+  for (const int index : path) {
+    // The order of childFrames is the order of window.frames.
+    const devtools::Reply r = Command("Page.getFrameTree", Json::object(), frame);
+    if (!r.ok) return {};
+    const Json* node = nullptr;
+    std::vector<const Json*> todo{&r.result["frameTree"]};
+    while (!todo.empty() && !node) {
+      const Json* n = todo.back();
+      todo.pop_back();
+      if ((*n)["frame"].value("id", "") == frame) {
+        node = n;
+        break;
+      }
+      if (n->contains("childFrames")) {
+        for (const Json& c : (*n)["childFrames"]) todo.push_back(&c);
+      }
+    }
+    if (!node || !node->contains("childFrames") || index < 0 || static_cast<size_t>(index) >= (*node)["childFrames"].size())
+      return {};
+    frame = (*node)["childFrames"][static_cast<size_t>(index)]["frame"].value("id", "");
+  }
+  return frame;
+}
+
+bool Page::Navigate(const std::string& url) {
+  if (closed_ || crashed_) return false;
+  loading_ = true;
+  return browser_.connection().Send("Page.navigate", {{"url", url}}, sessionId_, true) >= 0;
+}
+
+}  // namespace orba::browser

@@ -1,0 +1,85 @@
+// One page (a browser tab or window) and its frames. The element rules run
+// in a world of our own inside each frame, created when first needed and
+// forgotten when the frame's document goes; frames of another site live in
+// processes of their own and are reached through their own sessions.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "browser/devtools/connection.h"
+
+namespace orba::browser {
+
+class Browser;
+
+// The answer of a script run in a page.
+struct ScriptResult {
+  bool ok = false;
+  devtools::Json value;  // the script's result (a JSON value)
+  std::string error;
+  bool fatal = false;    // the page or browser is gone or does not answer: retrying cannot help
+};
+
+class Page {
+ public:
+  Page(Browser& browser, std::string targetId, std::string sessionId, std::string openerId);
+
+  const std::string& TargetId() const { return targetId_; }
+  const std::string& SessionId() const { return sessionId_; }
+  const std::string& OpenerId() const { return openerId_; }
+  bool Closed() const { return closed_; }
+  bool Crashed() const { return crashed_; }
+  void MarkClosed() { closed_ = true; }
+  void MarkCrashed() { crashed_ = true; }
+
+  // Turns on the events this page needs (answers not awaited).
+  void Start();
+  // Whether `session` is this page's or one of its frames'.
+  bool OwnsSession(const std::string& session) const;
+  void OnEvent(const std::string& method, const devtools::Json& params, const std::string& session);
+
+  // The top frame's id ("" when the page does not answer).
+  std::string MainFrame();
+  // The element rules in `frameId` with `request` (see element_rules.js).
+  ScriptResult RunRules(const std::string& frameId, const devtools::Json& request);
+  // Calls `declaration` (a script function) on the element the last rules
+  // run remembered in `frameId`, with `arguments`; the result as data.
+  ScriptResult CallOnRemembered(const std::string& frameId, const std::string& declaration, const devtools::Json& arguments);
+  // The remote id of that element (for protocol commands that take one).
+  std::string RememberedElementId(const std::string& frameId);
+  // The frame at `path` (indices as the page's window.frames counts them)
+  // below `frameId`; "" when there is none.
+  std::string FrameAt(const std::string& frameId, const std::vector<int>& path);
+
+  // Starts loading `url`; the page is busy until the top frame stops loading.
+  bool Navigate(const std::string& url);
+  bool Loading() const { return loading_; }
+  // A command in the session that owns `frameId` (the page's own for "").
+  devtools::Reply Command(const std::string& method, const devtools::Json& params, const std::string& frameId = {});
+
+ private:
+  const std::string& SessionOf(const std::string& frameId) const;
+  // The id of our world in `frameId`, created when missing; 0 on failure.
+  int ContextOf(const std::string& frameId, ScriptResult& failure);
+  ScriptResult Call(const std::string& frameId, const devtools::Json& params);
+  void ForgetContexts(const std::string& session);
+
+  Browser& browser_;
+  std::string targetId_, sessionId_, openerId_;
+  std::string mainFrame_;
+  bool closed_ = false;
+  bool crashed_ = false;
+  bool loading_ = false;
+  std::map<std::string, int> contexts_;                // frame id -> our world's context
+  std::map<std::string, std::string> frameSessions_;  // frame id -> session of a frame in a process of its own
+};
+
+// The world the rules run in.
+inline constexpr const char* kWorldName = "orba";
+
+// The element rules (element_rules.js).
+extern const char* const kElementRulesScript;
+
+}  // namespace orba::browser
