@@ -5,6 +5,7 @@
 #include "engine/common/paths.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
+#include "engine/platform/directory.h"
 #include "engine/platform/platform.h"
 
 namespace orba::browser {
@@ -208,7 +209,14 @@ void Browser::OnEvent(const std::string& method, const Json& params, const std::
       if (it != pages_.end()) {
         if (method == "Target.targetCrashed") it->second->MarkCrashed();
         else it->second->MarkClosed();
+        connection_->AbandonSession(it->second->SessionId(), "the page has gone");
       }
+    } else if (method == "Target.detachedFromTarget") {
+      const std::string gone = params.value("sessionId", "");
+      for (auto& [id, page] : pages_) {
+        if (page->SessionId() == gone) page->MarkClosed();
+      }
+      connection_->AbandonSession(gone, "the page has gone");
     }
     return;
   }
@@ -221,7 +229,10 @@ void Browser::OnEvent(const std::string& method, const Json& params, const std::
   }
   for (auto& [id, page] : pages_) {
     if (page->OwnsSession(session)) {
-      if (method == "Inspector.targetCrashed") page->MarkCrashed();
+      if (method == "Inspector.targetCrashed") {
+        page->MarkCrashed();
+        connection_->AbandonSession(session, "the page has crashed");
+      }
       page->OnEvent(method, params, session);
       return;
     }
@@ -269,11 +280,30 @@ void Browser::Close() {
     else process_->Kill();  // helpers of an ended browser
     process_.reset();
   }
-  if (!profile_.empty()) {
-    // A browser that has just ended may still be letting go of its files.
-    const uint64_t end = platform::TickCountMs() + 5000;
-    while (!os::RemoveFolderTree(profile_) && platform::TickCountMs() < end) platform::SleepMs(50);
+  if (!profile_.empty()) RemoveProfile();
+}
+
+// The browser holds a lock entry in its profile while it runs ("lockfile"
+// on Windows, the link "SingletonLock" on Linux) and removes it last. A
+// browser we cannot follow (a Linux one under Wine) may still be writing
+// when the connection ends: wait for the lock to go, and remove again
+// whatever comes back meanwhile.
+void Browser::RemoveProfile() {
+  const uint64_t end = platform::TickCountMs() + 15000;
+  auto locked = [this] {
+    std::vector<platform::DirectoryEntry> entries;
+    if (!platform::ListDirectory(profile_, entries)) return false;
+    for (const auto& e : entries) {
+      if (e.name == u"SingletonLock" || e.name == u"lockfile") return true;
+    }
+    return false;
+  };
+  while (locked() && platform::TickCountMs() < end) platform::SleepMs(50);
+  int goneInARow = 0;
+  while (goneInARow < 3 && platform::TickCountMs() < end) {
     os::RemoveFolderTree(profile_);
+    goneInARow = platform::DirectoryExists(profile_) ? 0 : goneInARow + 1;
+    platform::SleepMs(goneInARow > 0 ? 100 : 50);
   }
 }
 

@@ -67,6 +67,7 @@ class Browser {
   bool Connect(const std::string& webSocketUrl, std::u16string* error);
   bool AttachFirstPage(std::u16string* error);
   void OnEvent(const std::string& method, const devtools::Json& params, const std::string& session);
+  void RemoveProfile();
   Page* AddPage(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
 
   LaunchSettings settings_;

@@ -13,6 +13,7 @@ void Page::Start() {
   auto& c = browser_.connection();
   c.Send("Page.enable", Json::object(), sessionId_, true);
   c.Send("Runtime.enable", Json::object(), sessionId_, true);
+  c.Send("Inspector.enable", Json::object(), sessionId_, true);
   // Frames of other sites come as sessions of their own.
   c.Send("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, sessionId_, true);
 }
@@ -71,6 +72,7 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     if (info.value("type", "") == "iframe") {
       const std::string frame = info.value("targetId", "");
       frameSessions_[frame] = child;
+      frameParents_[frame] = info.value("parentFrameId", "");
       contexts_.erase(frame);
       auto& c = browser_.connection();
       c.Send("Page.enable", Json::object(), child, true);
@@ -85,6 +87,7 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     for (auto it = frameSessions_.begin(); it != frameSessions_.end(); ++it) {
       if (it->second == child) {
         contexts_.erase(it->first);
+        frameParents_.erase(it->first);
         frameSessions_.erase(it);
         break;
       }
@@ -155,7 +158,18 @@ ScriptResult Page::Call(const std::string& frameId, const Json& base) {
 }
 
 ScriptResult Page::RunRules(const std::string& frameId, const Json& request) {
-  return Call(frameId, {{"functionDeclaration", kElementRulesScript}, {"arguments", Json::array({{{"value", request}}})}});
+  // The rules are compiled once per document (kept in our world), so a
+  // call sends only its request.
+  const Json call = {{"functionDeclaration", "function (req) { const rules = globalThis.__orbaRules; return rules ? rules(req) : { missingRules: true }; }"},
+                     {"arguments", Json::array({{{"value", request}}})}};
+  ScriptResult r = Call(frameId, call);
+  if (r.ok && r.value.is_object() && r.value.contains("missingRules")) {
+    const std::string install = std::string("function () { globalThis.__orbaRules = (") + kElementRulesScript + "); }";
+    const ScriptResult installed = Call(frameId, {{"functionDeclaration", install}});
+    if (!installed.ok) return installed;
+    r = Call(frameId, call);
+  }
+  return r;
 }
 
 ScriptResult Page::CallOnRemembered(const std::string& frameId, const std::string& declaration, const Json& arguments) {
@@ -174,28 +188,45 @@ std::string Page::RememberedElementId(const std::string& frameId) {
   return r.result["result"].value("objectId", "");
 }
 
+std::string Page::ChildAt(const std::string& parent, int index) {
+  // Children in processes of their own are missing from the parent's frame
+  // tree: each tells its own place among its parent's frames.
+  std::vector<int> taken;
+  for (const auto& [frame, p] : frameParents_) {
+    if (p != parent) continue;
+    const ScriptResult r = Call(frame, {{"functionDeclaration",
+                                         "function () { for (let i = 0; i < parent.length; i++) if (parent[i] === window) return i; return -1; }"}});
+    if (!r.ok || !r.value.is_number_integer()) continue;
+    const int at = r.value.get<int>();
+    if (at == index) return frame;
+    taken.push_back(at);
+  }
+  int local = index;
+  for (int t : taken) local -= t < index;
+  // The others are in the parent's tree, in the order of window.frames.
+  const devtools::Reply r = Command("Page.getFrameTree", Json::object(), parent);
+  if (!r.ok) return {};
+  std::vector<const Json*> todo{&r.result["frameTree"]};
+  while (!todo.empty()) {
+    const Json* n = todo.back();
+    todo.pop_back();
+    const Json* children = n->contains("childFrames") ? &(*n)["childFrames"] : nullptr;
+    if ((*n)["frame"].value("id", "") == parent) {
+      if (!children || local < 0 || static_cast<size_t>(local) >= children->size()) return {};
+      return (*children)[static_cast<size_t>(local)]["frame"].value("id", "");
+    }
+    if (children) {
+      for (const Json& c : *children) todo.push_back(&c);
+    }
+  }
+  return {};
+}
+
 std::string Page::FrameAt(const std::string& frameId, const std::vector<int>& path) {
   std::string frame = frameId;
   for (const int index : path) {
-    // The order of childFrames is the order of window.frames.
-    const devtools::Reply r = Command("Page.getFrameTree", Json::object(), frame);
-    if (!r.ok) return {};
-    const Json* node = nullptr;
-    std::vector<const Json*> todo{&r.result["frameTree"]};
-    while (!todo.empty() && !node) {
-      const Json* n = todo.back();
-      todo.pop_back();
-      if ((*n)["frame"].value("id", "") == frame) {
-        node = n;
-        break;
-      }
-      if (n->contains("childFrames")) {
-        for (const Json& c : (*n)["childFrames"]) todo.push_back(&c);
-      }
-    }
-    if (!node || !node->contains("childFrames") || index < 0 || static_cast<size_t>(index) >= (*node)["childFrames"].size())
-      return {};
-    frame = (*node)["childFrames"][static_cast<size_t>(index)]["frame"].value("id", "");
+    frame = ChildAt(frame, index);
+    if (frame.empty()) return {};
   }
   return frame;
 }

@@ -64,6 +64,8 @@ class Page {
   // The id of our world in `frameId`, created when missing; 0 on failure.
   int ContextOf(const std::string& frameId, ScriptResult& failure);
   ScriptResult Call(const std::string& frameId, const devtools::Json& params);
+  // The child of `parent` at `index` of its window.frames.
+  std::string ChildAt(const std::string& parent, int index);
   void ForgetContexts(const std::string& session);
 
   Browser& browser_;
@@ -74,6 +76,7 @@ class Page {
   bool loading_ = false;
   std::map<std::string, int> contexts_;                // frame id -> our world's context
   std::map<std::string, std::string> frameSessions_;  // frame id -> session of a frame in a process of its own
+  std::map<std::string, std::string> frameParents_;   // such a frame -> its parent frame
 };
 
 // The world the rules run in.

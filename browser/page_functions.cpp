@@ -78,7 +78,11 @@ Search RunSearch(const Scope& scope, const Json& request) {
     return s;
   }
   int counted = 0;
-  return RunSegment(*page, frame, request, true, counted, 0);
+  s = RunSegment(*page, frame, request, true, counted, 0);
+  // A window that closed under the call: the next attempt looks at the page
+  // shown now. A crashed page or a browser that has gone stays final.
+  if (s.fatal && page->Closed() && !page->Crashed() && scope.frameId.empty() && scope.browser->IsOpen()) s.fatal = false;
+  return s;
 }
 
 // The retry frame: `attempt` gives true when it succeeded; `fatal` ends

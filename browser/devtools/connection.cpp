@@ -1,5 +1,7 @@
 #include "browser/devtools/connection.h"
 
+#include <cstdlib>
+
 #include "engine/platform/platform.h"
 
 namespace orba::browser::devtools {
@@ -12,7 +14,11 @@ std::unique_ptr<Connection> Connection::Open(const std::string& url, int timeout
   }
   auto socket = net::WebSocket::Open(address, timeoutMs, error);
   if (!socket) return nullptr;
-  return std::unique_ptr<Connection>(new Connection(std::move(socket)));
+  std::unique_ptr<Connection> c(new Connection(std::move(socket)));
+  const char* trace = std::getenv("ORBA_DEVTOOLS_TRACE");
+  c->trace_ = trace != nullptr;
+  if (trace && std::string(trace) == "full") c->traceLength_ = std::string::npos;
+  return c;
 }
 
 int Connection::Send(const std::string& method, const Json& params, const std::string& session, bool forget) {
@@ -21,20 +27,25 @@ int Connection::Send(const std::string& method, const Json& params, const std::s
   const int id = nextId_++;
   Json message = {{"id", id}, {"method", method}, {"params", params.is_null() ? Json::object() : params}};
   if (!session.empty()) message["sessionId"] = session;
-  if (!socket_->SendText(message.dump(-1, ' ', false, Json::error_handler_t::replace))) return -1;
+  const std::string text = message.dump(-1, ' ', false, Json::error_handler_t::replace);
+  if (trace_) platform::WriteStderr("> " + text.substr(0, traceLength_) + "\n");
+  if (!socket_->SendText(text)) return -1;
   if (forget) forgotten_.insert(id);
+  else pendingSession_[id] = session;
   return id;
 }
 
 bool Connection::ReadOne(int timeoutMs) {
   std::string text;
   if (socket_->ReadMessage(text, timeoutMs) != net::WebSocket::Read::kMessage) return false;
+  if (trace_) platform::WriteStderr("< " + text.substr(0, traceLength_) + "\n");
   Json message = Json::parse(text, nullptr, false);
   if (message.is_discarded() || !message.is_object()) return true;
   const auto id = message.find("id");
   if (id != message.end() && id->is_number_integer()) {
     const int n = id->get<int>();
     if (forgotten_.erase(n)) return true;
+    pendingSession_.erase(n);
     Reply reply;
     if (const auto e = message.find("error"); e != message.end()) {
       reply.error = e->value("message", std::string("protocol error"));
@@ -76,6 +87,7 @@ Reply Connection::Wait(int id, int timeoutMs) {
     const uint64_t now = platform::TickCountMs();
     if (now >= end) {
       forgotten_.insert(id);
+      pendingSession_.erase(id);
       reply.timedOut = true;
       reply.error = "the browser did not answer in time";
       return reply;
@@ -89,6 +101,22 @@ void Connection::Poll(int timeoutMs) {
   if (!IsOpen()) return;
   if (ReadOne(timeoutMs)) {
     while (IsOpen() && ReadOne(0)) {
+    }
+  }
+}
+
+void Connection::AbandonSession(const std::string& session, const std::string& reason) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  for (auto it = pendingSession_.begin(); it != pendingSession_.end();) {
+    if (it->second == session) {
+      Reply r;
+      r.error = reason;
+      r.closed = true;
+      answers_[it->first] = r;
+      forgotten_.insert(it->first);  // a late answer is dropped
+      it = pendingSession_.erase(it);
+    } else {
+      ++it;
     }
   }
 }

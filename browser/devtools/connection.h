@@ -51,6 +51,9 @@ class Connection {
 
   bool IsOpen() const { return socket_ && socket_->IsOpen(); }
   void Close();
+  // Ends the waits for answers from `session` (its page crashed or went):
+  // they get `reason` as their error.
+  void AbandonSession(const std::string& session, const std::string& reason);
 
   std::recursive_mutex& Lock() { return lock_; }
 
@@ -64,6 +67,9 @@ class Connection {
   int nextId_ = 1;
   std::map<int, Reply> answers_;
   std::set<int> forgotten_;
+  std::map<int, std::string> pendingSession_;  // commands awaited, by the session they went to
+  bool trace_ = false;  // ORBA_DEVTOOLS_TRACE: every message to standard error (=full: whole)
+  size_t traceLength_ = 300;
   std::recursive_mutex lock_;
 };
 

@@ -48,6 +48,9 @@ std::u16string MakeFreshFolder(const std::u16string& prefix);
 // Removes the folder with everything in it; true when it is gone.
 bool RemoveFolderTree(const std::u16string& folder);
 
+// Puts the mouse cursor at a screen point (Windows; elsewhere nothing).
+void MoveCursor(int x, int y);
+
 // The value of an environment variable ("" when unset).
 std::u16string EnvironmentValue(const char* name);
 

@@ -1,6 +1,7 @@
 #include "engine/builtins/families.h"
 
 #include "engine/builtins/arrays/arrays.h"
+#include "engine/builtins/browser/browser_functions.h"
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/dll/dll_calls.h"
 #include "engine/builtins/files/files.h"
@@ -27,6 +28,7 @@ void RegisterAllFamilies(BuiltinRegistry& registry) {
   RegisterThreadFunctions(registry);
   RegisterDllCalls(registry);
   registry.SetMembers(std::make_unique<com::MemberRunner>());
+  RegisterBrowserFunctions(registry);
 #ifdef _WIN32
   dialogs::RegisterScriptWindowFunctions(registry);
   RegisterComFunctions(registry, RegisterAutomationFunctions(registry));

@@ -147,6 +147,8 @@ bool RemoveFolderTree(const std::u16string& folder) {
   return RemoveTree(Utf16ToUtf8(folder));
 }
 
+void MoveCursor(int, int) {}
+
 std::u16string EnvironmentValue(const char* name) {
   const char* v = std::getenv(name);
   return v ? Utf8ToUtf16(v) : std::u16string();

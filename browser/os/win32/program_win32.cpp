@@ -95,8 +95,15 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
   }
   std::u16string commandLine = Quoted(path);
   for (const auto& a : arguments) commandLine += u" " + Quoted(a);
+  // Its output goes nowhere: a script's own output must stay its own.
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
   STARTUPINFOW si{};
   si.cb = sizeof si;
+  if (nul != INVALID_HANDLE_VALUE) {
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = si.hStdOutput = si.hStdError = nul;
+  }
   PROCESS_INFORMATION pi{};
   HANDLE job = foreign ? nullptr : CreateJobObjectW(nullptr, nullptr);
   if (job) {
@@ -105,8 +112,10 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
   }
   std::u16string mutableLine = commandLine;
-  if (!CreateProcessW(W(path), reinterpret_cast<wchar_t*>(mutableLine.data()), nullptr, nullptr, FALSE,
-                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si, &pi)) {
+  const BOOL started = CreateProcessW(W(path), reinterpret_cast<wchar_t*>(mutableLine.data()), nullptr, nullptr,
+                                     nul != INVALID_HANDLE_VALUE, CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr, nullptr, &si, &pi);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  if (!started) {
     if (error) *error = u"cannot start " + program + u" (system error " + platform::AnsiToUtf16(std::to_string(GetLastError())) + u")";
     if (job) CloseHandle(job);
     return nullptr;
@@ -122,8 +131,16 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
 }
 
 bool NeedsNoSandbox(const std::u16string& program) {
-  // Wine passes the Unix environment on: the Unix user shows there.
-  return IsForeignProgram(program) && (EnvironmentValue("USER") == u"root" || EnvironmentValue("HOME") == u"/root");
+  if (!IsForeignProgram(program)) return false;
+  // Under Wine the Unix process status is a file on drive Z: ("Uid:" and
+  // the real user id first).
+  std::string status;
+  if (!platform::ReadWholeFile(u"Z:\\proc\\self\\status", status)) return false;
+  const size_t at = status.find("\nUid:");
+  if (at == std::string::npos) return false;
+  size_t i = at + 5;
+  while (i < status.size() && (status[i] == ' ' || status[i] == '\t')) ++i;
+  return status.compare(i, 2, "0\t") == 0 || status.compare(i, 2, "0 ") == 0;
 }
 
 std::u16string InstalledBrowser() {
@@ -172,6 +189,8 @@ bool RemoveFolderTree(const std::u16string& folder) {
   }
   return RemoveDirectoryW(W(folder)) || GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND;
 }
+
+void MoveCursor(int x, int y) { SetCursorPos(x, y); }
 
 std::u16string EnvironmentValue(const char* name) {
   wchar_t value[4096];

@@ -22,6 +22,8 @@ bool WaitReady(SOCKET s, short events, int timeoutMs) {
 class WinSocket : public Socket {
  public:
   explicit WinSocket(SOCKET s) : s_(s) {
+    // Programs we start (the browser) get none of our connections.
+    SetHandleInformation(reinterpret_cast<HANDLE>(s_), HANDLE_FLAG_INHERIT, 0);
     BOOL one = TRUE;
     setsockopt(s_, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
   }
@@ -52,7 +54,9 @@ class WinSocket : public Socket {
 
 class WinListener : public Listener {
  public:
-  WinListener(SOCKET s, uint16_t port) : s_(s), port_(port) {}
+  WinListener(SOCKET s, uint16_t port) : s_(s), port_(port) {
+    SetHandleInformation(reinterpret_cast<HANDLE>(s_), HANDLE_FLAG_INHERIT, 0);
+  }
   ~WinListener() override { closesocket(s_); }
   uint16_t Port() const override { return port_; }
   std::unique_ptr<Socket> Accept(int timeoutMs) override {

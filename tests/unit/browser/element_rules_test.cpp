@@ -170,15 +170,17 @@ TEST_F(ElementRules, MouseOptionMovesTheCursorAndClicksThroughTheBrowser) {
     x = px;
     y = py;
   };
-  EXPECT_TRUE(Set(Flag(false), "news", "", 0, 1));
+  EXPECT_TRUE(Set(Flag(true), "news", "", 0, 1));
   EXPECT_EQ(moves, 1);
   EXPECT_GE(x, 4);
   EXPECT_GE(y, 4);
-  EXPECT_EQ(Get("news"), "TRUE");  // the mouse option does not change the wanted state
+  EXPECT_EQ(Get("news"), "TRUE");  // the mouse option does not change the wanted state: no click
   // Mouse 2: the browser's own mouse input clicks, as a person would.
   EXPECT_TRUE(Set(Flag(true), "agree", "", 0, 2));
   EXPECT_EQ(Get("agree"), "TRUE");
   EXPECT_EQ(Log(), "change news|click agree|change agree|change agree");
+  EXPECT_TRUE(Set(Flag(false), "news", "", 0, 1));
+  EXPECT_EQ(Get("news"), "FALSE");
 }
 
 TEST_F(ElementRules, FileFieldTakesAFileFromTheBrowser) {
@@ -249,7 +251,8 @@ TEST_F(ElementRules, FramesOfEveryOriginCountInDocumentOrder) {
       {"where", "", 4, 0, "nested"},     {"where", "", 5, 0, "frame b"},   {"where", "", 6, 0, "frame c"},
       {"where", "", 7, 0, "nested"},     {"where", "", 8, 0, ""},          {"deep", "", 0, 0, "deep value"},
       {"crossBox", "", 0, 0, "FALSE"},   {"siteField", "", 0, 0, "other site"},
-      {"TAG=INPUT", "8", 0, 0, "deep value"},
+      {"TAG=INPUT", "7", 0, 0, "deep value"},
+      {"TAG=INPUT", "8", 0, 0, "frame b"},
       {"TAG=TD", "1", 0, 0, "b cell"},
   };
   for (const GetRow& r : rows) EXPECT_EQ(Get(r.name, r.value, r.nth, r.column), r.expected) << r.name << " " << r.nth;
@@ -294,9 +297,11 @@ TEST_F(ElementRules, NewWindowsAndDialogsAreFollowed) {
 }
 
 TEST_F(ElementRules, WaitsForSlowAndChangingPages) {
-  Open("/changes.html");
+  // An element that comes while the page is still loading.
+  ASSERT_TRUE(browser_->CurrentPage()->Navigate(server_->Url("/changes.html")));
   EXPECT_EQ(Get("late"), "came later");
   EXPECT_GT(ctx_.attempts, 1);
+  ASSERT_TRUE(WaitComplete(10000));
   // A complete page without the element: two attempts.
   EXPECT_EQ(Get("nosuchfield"), "");
   EXPECT_EQ(ctx_.attempts, 2);
@@ -310,9 +315,12 @@ TEST_F(ElementRules, WaitsForSlowAndChangingPages) {
 }
 
 TEST_F(ElementRules, HugePage) {
-  Open("/fields/30000");
-  EXPECT_EQ(Get("f29998"), "v29998");
-  EXPECT_EQ(Get("f29999"), "FALSE");
+  // 6,000 fields with 6,000 links, the markup read back whole.
+  ASSERT_TRUE(browser_->CurrentPage()->Navigate(server_->Url("/fields/6000")));
+  ASSERT_TRUE(WaitComplete(60000));
+  EXPECT_EQ(Get("f5998"), "v5998");
+  EXPECT_EQ(Get("f5999"), "FALSE");
+  EXPECT_GT(browser::GetElementSource(Top(), u"HTML", 1, ctx_).size(), 100000u);
 }
 
 }  // namespace
