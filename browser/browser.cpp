@@ -54,6 +54,7 @@ LaunchSettings SettingsOfThisRun() {
   s.program = setting("ORBA_BROWSER", u"PROGRAM");
   s.headless = IsOn(setting("ORBA_BROWSER_HEADLESS", u"HEADLESS"));
   s.attach = Utf16ToUtf8(setting("ORBA_BROWSER_ATTACH", u"ATTACH"));
+  s.registeredClass = IsOn(setting("ORBA_BROWSER_REGISTERED", u"REGISTERED"));
   return s;
 }
 
@@ -105,6 +106,11 @@ std::unique_ptr<Browser> Browser::Launch(const LaunchSettings& settings, std::u1
       u"--disable-features=Translate,MediaRouter,OptimizationHints",
       u"--password-store=basic",
       u"--mute-audio",
+      // Its log goes into the profile: a Linux browser started under Wine
+      // shares the script's standard error otherwise.
+      u"--enable-logging",
+      u"--log-level=3",
+      u"--log-file=" + os::PathForProgram(program, b->profile_ + platform::PathSeparator() + u"browser.log"),
   };
   if (settings.headless) {
     args.push_back(u"--headless");

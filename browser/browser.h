@@ -26,11 +26,15 @@ struct LaunchSettings {
   int startTimeoutMs = 30000;
   int callTimeoutMs = 10000;
   std::vector<std::u16string> extraArguments;
+  // The browser ProgIDs create the registered COM class (a real Internet
+  // Explorer where one is installed) instead of a browser of this layer.
+  bool registeredClass = false;
 };
 
 // The settings of ORBA.INI, section [BROWSER]: PROGRAM, HEADLESS (1/0),
-// ATTACH; the environment variables ORBA_BROWSER, ORBA_BROWSER_HEADLESS
-// and ORBA_BROWSER_ATTACH take their place where set (the tests use them).
+// ATTACH, REGISTERED (1/0); the environment variables ORBA_BROWSER,
+// ORBA_BROWSER_HEADLESS, ORBA_BROWSER_ATTACH and ORBA_BROWSER_REGISTERED
+// take their place where set (the tests use them).
 LaunchSettings SettingsOfThisRun();
 
 class Browser {

@@ -53,6 +53,12 @@ class Page {
   // below `frameId`; "" when there is none.
   std::string FrameAt(const std::string& frameId, const std::vector<int>& path);
 
+  // The id of our world in `frameId` (0 when the frame does not answer).
+  int WorldContext(const std::string& frameId) {
+    ScriptResult ignored;
+    return ContextOf(frameId, ignored);
+  }
+
   // Starts loading `url`; the page is busy until the top frame stops loading.
   bool Navigate(const std::string& url);
   bool Loading() const { return loading_; }

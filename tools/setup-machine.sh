@@ -7,6 +7,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools
   wine wine64 xvfb xauth fonts-wine fonts-ipafont-gothic
   lua5.4 python3 bc time
+  chromium nlohmann-json3-dev
 )
 missing=()
 for p in "${packages[@]}"; do

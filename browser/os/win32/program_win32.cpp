@@ -86,14 +86,25 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
                                              std::u16string* error) {
   const bool foreign = IsForeignProgram(program);
   std::u16string path = program;
+  std::u16string commandLine;
   if (foreign) {
+    // A Linux program shares Wine's own standard output and error, which
+    // are the script's: a shell sends them nowhere, then becomes the
+    // program (named as an argument, never pasted into the shell's text).
     // Wine's drive Z: is the Unix root.
-    path = u"Z:" + program;
-    for (auto& c : path) {
+    std::u16string seen = u"Z:" + program;
+    for (auto& c : seen) {
       if (c == u'/') c = u'\\';
     }
+    if (GetFileAttributesW(W(seen)) == INVALID_FILE_ATTRIBUTES) {
+      if (error) *error = u"cannot start " + program + u" (no such file)";
+      return nullptr;
+    }
+    path = u"Z:\\bin\\sh";
+    commandLine = Quoted(path) + u" -c " + Quoted(u"exec \"$0\" \"$@\" >/dev/null 2>&1") + u" " + Quoted(program);
+  } else {
+    commandLine = Quoted(path);
   }
-  std::u16string commandLine = Quoted(path);
   for (const auto& a : arguments) commandLine += u" " + Quoted(a);
   // Its output goes nowhere: a script's own output must stay its own.
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};

@@ -80,57 +80,62 @@ browser::WriteData Data(const ArgumentFrame& a, int i) {
 }
 
 void IeGetData(BrowserFamily& family, BuiltinCall& call) {
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
   const browser::ElementData d =
-      browser::GetElementData(b->Scope(), Query(call.args, 1), family.Context(call.args.ThreadNumber()));
+      browser::GetElementData(*b, Query(call.args, 1), family.Context(call.args.ThreadNumber()));
   if (d.kind == browser::ElementData::Kind::kBool) call.result = Value::Boolean(d.flag);
   else call.result = Value::String(d.text);
 }
 
 void IeSetData(BrowserFamily& family, BuiltinCall& call) {
   call.result = Value::Boolean(false);
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
-  call.result = Value::Boolean(browser::SetElementData(b->Scope(), Data(call.args, 1), Query(call.args, 2),
+  call.result = Value::Boolean(browser::SetElementData(*b, Data(call.args, 1), Query(call.args, 2),
                                                        static_cast<int>(call.args.Integer(6)),
                                                        family.Context(call.args.ThreadNumber())));
 }
 
 void IeLink(BrowserFamily& family, BuiltinCall& call) {
   call.result = Value::Boolean(false);
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
-  call.result = Value::Boolean(browser::ClickLink(b->Scope(), call.args.Text(1), static_cast<int>(call.args.Integer(2)),
+  call.result = Value::Boolean(browser::ClickLink(*b, call.args.Text(1), static_cast<int>(call.args.Integer(2)),
                                                   call.args.Integer(3) != 0, family.Context(call.args.ThreadNumber())));
 }
 
 void IeGetSrc(BrowserFamily& family, BuiltinCall& call) {
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
-  call.result = Value::String(browser::GetElementSource(b->Scope(), call.args.Text(1), static_cast<int>(call.args.Integer(2)),
+  call.result = Value::String(browser::GetElementSource(*b, call.args.Text(1), static_cast<int>(call.args.Integer(2)),
                                                         family.Context(call.args.ThreadNumber())));
 }
 
 void IeSetSrc(BrowserFamily& family, BuiltinCall& call) {
   call.result = Value::Boolean(false);
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
-  call.result = Value::Boolean(browser::SetElementSource(b->Scope(), call.args.Text(1), call.args.Text(2),
+  call.result = Value::Boolean(browser::SetElementSource(*b, call.args.Text(1), call.args.Text(2),
                                                          static_cast<int>(call.args.Integer(3)),
                                                          family.Context(call.args.ThreadNumber())));
 }
 
 void IeGetFrame(BrowserFamily& family, BuiltinCall& call) {
-  const BrowserObject* b = AsBrowserObject(call.args.ValueAt(0));
+  const std::optional<browser::Scope> b = ScopeOf(call.args.ValueAt(0));
   if (!b) return;
-  const browser::FrameAnswer a = browser::GetFrame(b->Scope(), call.args.Text(1), family.Context(call.args.ThreadNumber()));
+  const browser::FrameAnswer a = browser::GetFrame(*b, call.args.Text(1), family.Context(call.args.ThreadNumber()));
   if (!a.found) return;
   if (a.count >= 0) {
     call.result = Value::Int32(a.count);
     return;
   }
-  call.result = Value::Object(new BrowserObject(b->Browser(), a.frame.targetId, a.frame.frameId));
+  // The frame's window shares the browser of the object it came from.
+  const lang::Value& source = call.args.ValueAt(0);
+  std::shared_ptr<browser::Browser> owner;
+  if (const auto* o = dynamic_cast<const BrowserObject*>(source.ObjectPointer())) owner = o->Browser();
+  if (const auto* o = dynamic_cast<const DomObject*>(source.ObjectPointer())) owner = o->Owner();
+  if (owner) call.result = FrameWindowValue(owner, a.frame);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/automation/foreground.h"
 #include "engine/automation/window_search.h"
 #include "engine/builtins/arrays/array_reference.h"
+#include "engine/builtins/browser/browser_object.h"
 #include "engine/builtins/com/com_family.h"
 #include "engine/builtins/script_windows.h"
 #include "engine/com/collection_array.h"
@@ -33,9 +34,15 @@ void ComFailure(BuiltinCall& call, const std::u16string& message) {
   call.engine.ReportComFailure(call.context.frame, message);
 }
 
-// CREATEOLEOBJ (progid)
+// CREATEOLEOBJ (progid); the browser ProgIDs give a browser of our own.
 void CreateOleObj(ComFamily& family, BuiltinCall& call) {
   PrepareThread(call);
+  if (IsOwnBrowserProgId(call.args.Text(0))) {
+    std::u16string error;
+    call.result = StartBrowserObject(&error);
+    if (call.result.IsEmpty()) ComFailure(call, error);
+    return;
+  }
   com::ObjectOutcome outcome = com::CreateObjectByProgId(call.args.Text(0), family.objects());
   if (!outcome.ok) return ComFailure(call, com::ComErrorMessage(outcome.error));
   call.result = std::move(outcome.value);

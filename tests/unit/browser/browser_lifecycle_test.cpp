@@ -53,8 +53,9 @@ TEST(BrowserLifecycle, EndsTheBrowserAndRemovesTheProfile) {
 
 TEST(BrowserLifecycle, DevToolsEndpointListensOnLoopbackOnly) {
   std::u16string error;
-  auto b = browser::Browser::Launch(TestLaunchSettings(false /* headful: the flag matters there too */), &error);
-  if (!b && browser::os::EnvironmentValue("DISPLAY").empty()) GTEST_SKIP() << "no display for a visible browser";
+  // A visible browser where there is a display (the Windows tests' Xvfb).
+  const bool headless = browser::os::EnvironmentValue("DISPLAY").empty();
+  auto b = browser::Browser::Launch(TestLaunchSettings(headless), &error);
   ASSERT_NE(b, nullptr) << Utf16ToUtf8(error);
   EXPECT_NE(browser::os::Connect("127.0.0.1", b->Port(), 2000), nullptr);
 #ifndef _WIN32

@@ -241,7 +241,7 @@ TEST_F(ElementRules, TextsWithQuotesBackslashesAndLineBreaksArePassedAsData) {
   EXPECT_EQ(Get("area"), "line1\nline2");
   EXPECT_TRUE(Set(Text("');alert(2);('\\\"`${1}`"), "script"));
   EXPECT_EQ(Get("script"), "');alert(2);('\\\"`${1}`");
-  EXPECT_TRUE(browser_->LastDialog().empty());
+  EXPECT_TRUE(browser_->LastDialog().empty()) << Utf16ToUtf8(browser_->LastDialog());
 }
 
 TEST_F(ElementRules, FramesOfEveryOriginCountInDocumentOrder) {
