@@ -127,7 +127,7 @@ std::unique_ptr<Browser> Browser::Launch(const LaunchSettings& settings, std::u1
   const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(settings.startTimeoutMs);
   std::string path;
   while (!ReadActivePort(b->profile_, b->port_, path)) {
-    if (b->process_->Followed() && b->process_->WaitForExit(0))
+    if (b->process_->WaitForExit(0))
       return fail(u"the browser " + program + u" ended at its start");
     if (platform::TickCountMs() >= end) return fail(u"the browser " + program + u" did not open its DevTools port");
     platform::SleepMs(20);
@@ -282,8 +282,8 @@ void Browser::Close() {
     connection_->Close();
   }
   if (process_) {
-    if (process_->Followed() && !process_->WaitForExit(5000)) process_->Kill();
-    else process_->Kill();  // helpers of an ended browser
+    process_->WaitForExit(5000);
+    process_->Kill();  // the browser if it is still there, and helpers of an ended one
     process_.reset();
   }
   if (!profile_.empty()) RemoveProfile();

@@ -11,13 +11,11 @@ namespace orba::browser::os {
 class StartedProgram {
  public:
   virtual ~StartedProgram() = default;
-  // False when the system gave no way to follow the process (a Linux
-  // program started from a Windows program under Wine): then the caller
-  // ends it through the DevTools connection instead.
-  virtual bool Followed() const = 0;
   // Waits up to `timeoutMs` for the process to end; true once it has.
   virtual bool WaitForExit(int timeoutMs) = 0;
-  // Ends the process and every process it started (its process group).
+  // Ends the process and every process it started (its process group). A
+  // Linux program started under Wine is beyond its reach: the caller ends
+  // it through the DevTools connection.
   virtual void Kill() = 0;
 };
 

@@ -22,7 +22,6 @@ class PosixProgram : public StartedProgram {
   ~PosixProgram() override {
     if (!exited_) Kill();
   }
-  bool Followed() const override { return true; }
 
   bool WaitForExit(int timeoutMs) override {
     const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);

@@ -40,7 +40,6 @@ class WinProgram : public StartedProgram {
     CloseHandle(process_);
     if (job_) CloseHandle(job_);  // kill-on-close ends any helper left
   }
-  bool Followed() const override { return true; }
   bool WaitForExit(int timeoutMs) override {
     return WaitForSingleObject(process_, timeoutMs < 0 ? 0 : static_cast<DWORD>(timeoutMs)) == WAIT_OBJECT_0;
   }
@@ -56,12 +55,23 @@ class WinProgram : public StartedProgram {
 };
 
 // A Linux program started under Wine: the handle Wine gives back does not
-// follow it, so the caller ends it through the DevTools connection.
+// follow it, so the shell that starts it leaves a file once it has ended.
 class ForeignProgram : public StartedProgram {
  public:
-  bool Followed() const override { return false; }
-  bool WaitForExit(int) override { return false; }
-  void Kill() override {}
+  explicit ForeignProgram(std::u16string endedFile) : endedFile_(std::move(endedFile)) {}
+  ~ForeignProgram() override { DeleteFileW(W(endedFile_)); }
+  bool WaitForExit(int timeoutMs) override {
+    const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(timeoutMs < 0 ? 0 : timeoutMs);
+    for (;;) {
+      if (GetFileAttributesW(W(endedFile_)) != INVALID_FILE_ATTRIBUTES) return true;
+      if (GetTickCount64() >= end) return false;
+      Sleep(20);
+    }
+  }
+  void Kill() override {}  // no Windows call reaches a Linux process
+
+ private:
+  std::u16string endedFile_;
 };
 
 }  // namespace
@@ -87,10 +97,12 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
   const bool foreign = IsForeignProgram(program);
   std::u16string path = program;
   std::u16string commandLine;
+  std::u16string endedFile;
   if (foreign) {
     // A Linux program shares Wine's own standard output and error, which
-    // are the script's: a shell sends them nowhere, then becomes the
-    // program (named as an argument, never pasted into the shell's text).
+    // are the script's: a shell sends them nowhere, runs the program (named
+    // as an argument, never pasted into the shell's text) and leaves the
+    // file `endedFile` when it has ended.
     // Wine's drive Z: is the Unix root.
     std::u16string seen = u"Z:" + program;
     for (auto& c : seen) {
@@ -100,8 +112,12 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
       if (error) *error = u"cannot start " + program + u" (no such file)";
       return nullptr;
     }
+    endedFile = platform::TempFolder() + u"\\orba-ended-" +
+                platform::AnsiToUtf16(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()) + "-" +
+                                      std::to_string(reinterpret_cast<uintptr_t>(&seen)));
     path = u"Z:\\bin\\sh";
-    commandLine = Quoted(path) + u" -c " + Quoted(u"exec \"$0\" \"$@\" >/dev/null 2>&1") + u" " + Quoted(program);
+    commandLine = Quoted(path) + u" -c " + Quoted(u"m=$1; shift; \"$0\" \"$@\" >/dev/null 2>&1; : >\"$m\"") + u" " +
+                  Quoted(program) + u" " + Quoted(PathForProgram(program, endedFile));
   } else {
     commandLine = Quoted(path);
   }
@@ -136,7 +152,7 @@ std::unique_ptr<StartedProgram> StartProgram(const std::u16string& program, cons
   CloseHandle(pi.hThread);
   if (foreign) {
     CloseHandle(pi.hProcess);
-    return std::make_unique<ForeignProgram>();
+    return std::make_unique<ForeignProgram>(endedFile);
   }
   return std::make_unique<WinProgram>(pi.hProcess, job);
 }
