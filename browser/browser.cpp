@@ -281,20 +281,22 @@ void Browser::Close() {
     }
     connection_->Close();
   }
+  bool ended = true;
   if (process_) {
     process_->WaitForExit(5000);
     process_->Kill();  // the browser if it is still there, and helpers of an ended one
+    ended = process_->WaitForExit(0);
     process_.reset();
   }
-  if (!profile_.empty()) RemoveProfile();
+  if (!profile_.empty()) RemoveProfile(ended);
 }
 
-// The browser holds a lock entry in its profile while it runs ("lockfile"
-// on Windows, the link "SingletonLock" on Linux) and removes it last. A
-// browser we cannot follow (a Linux one under Wine) may still be writing
-// when the connection ends: wait for the lock to go, and remove again
-// whatever comes back meanwhile.
-void Browser::RemoveProfile() {
+// Once the browser has ended nothing writes in its profile: one removal
+// does. A browser we could not see end (a Linux one under Wine whose end
+// was not reported) holds a lock entry in its profile while it runs
+// ("lockfile" on Windows, the link "SingletonLock" on Linux) and removes it
+// last: wait for the lock to go, and remove again whatever comes back.
+void Browser::RemoveProfile(bool browserEnded) {
   const uint64_t end = platform::TickCountMs() + 15000;
   auto locked = [this] {
     std::vector<platform::DirectoryEntry> entries;
@@ -304,11 +306,15 @@ void Browser::RemoveProfile() {
     }
     return false;
   };
-  while (locked() && platform::TickCountMs() < end) platform::SleepMs(50);
+  if (!browserEnded) {
+    while (locked() && platform::TickCountMs() < end) platform::SleepMs(50);
+  }
+  const int needed = browserEnded ? 1 : 3;
   int goneInARow = 0;
-  while (goneInARow < 3 && platform::TickCountMs() < end) {
+  for (;;) {
     os::RemoveFolderTree(profile_);
     goneInARow = platform::DirectoryExists(profile_) ? 0 : goneInARow + 1;
+    if (goneInARow >= needed || platform::TickCountMs() >= end) return;
     platform::SleepMs(goneInARow > 0 ? 100 : 50);
   }
 }

@@ -71,7 +71,8 @@ class Browser {
   bool Connect(const std::string& webSocketUrl, std::u16string* error);
   bool AttachFirstPage(std::u16string* error);
   void OnEvent(const std::string& method, const devtools::Json& params, const std::string& session);
-  void RemoveProfile();
+  // Removes the profile folder; `browserEnded` when the browser is known to have ended.
+  void RemoveProfile(bool browserEnded);
   Page* AddPage(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
 
   LaunchSettings settings_;

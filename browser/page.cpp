@@ -57,8 +57,13 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     ForgetContexts(session);
   } else if (method == "Page.frameNavigated") {
     const Json& frame = params["frame"];
-    if (!frame.contains("parentId") && session == sessionId_) mainFrame_ = frame.value("id", "");
+    if (!frame.contains("parentId") && session == sessionId_) {
+      mainFrame_ = frame.value("id", "");
+      url_ = frame.value("url", "") + frame.value("urlFragment", "");
+    }
     contexts_.erase(frame.value("id", ""));
+  } else if (method == "Page.navigatedWithinDocument") {
+    if (params.value("frameId", "") == mainFrame_ && session == sessionId_) url_ = params.value("url", "");
   } else if (method == "Page.frameStartedLoading") {
     if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) loading_ = true;
   } else if (method == "Page.frameStoppedLoading") {

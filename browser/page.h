@@ -62,6 +62,8 @@ class Page {
   // Starts loading `url`; the page is busy until the top frame stops loading.
   bool Navigate(const std::string& url);
   bool Loading() const { return loading_; }
+  // The top document's address as the last navigation event gave it.
+  const std::string& Url() const { return url_; }
   // A command in the session that owns `frameId` (the page's own for "").
   devtools::Reply Command(const std::string& method, const devtools::Json& params, const std::string& frameId = {});
 
@@ -80,6 +82,7 @@ class Page {
   bool closed_ = false;
   bool crashed_ = false;
   bool loading_ = false;
+  std::string url_;
   std::map<std::string, int> contexts_;                // frame id -> our world's context
   std::map<std::string, std::string> frameSessions_;  // frame id -> session of a frame in a process of its own
   std::map<std::string, std::string> frameParents_;   // such a frame -> its parent frame

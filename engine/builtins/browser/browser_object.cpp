@@ -135,7 +135,16 @@ InvokeOutcome BrowserObject::Invoke(std::u16string_view member, InvokeKind kind,
     bool busy = true;
     int state = 0;
     std::u16string url, title;
-    if (!browser::ReadPageState(top, busy, state, &url, &title)) return Gone();
+    if (!browser::ReadPageState(top, busy, state, &url, &title)) {
+      // The page does not answer while a navigation replaces its document
+      // (or is too slow to): it is busy loading.
+      if (!b.IsOpen()) return Gone();
+      browser::Page* page = b.CurrentPage();
+      busy = true;
+      state = 1;
+      url = page ? Utf8ToUtf16(page->Url()) : std::u16string();
+      title.clear();
+    }
     if (name == u"BUSY") result = Value::Boolean(busy);
     else if (name == u"READYSTATE") result = Value::Int32(busy && state == 4 ? 3 : state);
     else if (name == u"LOCATIONURL") result = Value::String(url);
@@ -146,7 +155,10 @@ InvokeOutcome BrowserObject::Invoke(std::u16string_view member, InvokeKind kind,
     browser::Page* page = b.CurrentPage();
     const std::string frame = page ? page->MainFrame() : std::string();
     const int context = frame.empty() ? 0 : page->WorldContext(frame);
-    if (context == 0) return Gone();
+    if (context == 0) {
+      if (!b.IsOpen()) return Gone();
+      return InvokeOutcome::Failure(kException, u"The page does not answer (it may be loading).");
+    }
     const auto r = page->Command("Runtime.callFunctionOn", {{"functionDeclaration", "function () { return document; }"},
                                                             {"executionContextId", context}, {"objectGroup", "orba"}}, frame);
     if (!r.ok || !r.result["result"].contains("objectId")) return InvokeOutcome::Failure(kException, Utf8ToUtf16(r.error));

@@ -33,6 +33,9 @@ inline browser::LaunchSettings TestLaunchSettings(bool headless = true) {
   return s;
 }
 
+// How long a test page may take to load on a loaded machine under Wine.
+inline constexpr int kPageLimitMs = 60000;
+
 class BrowserTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -60,9 +63,11 @@ class BrowserTest : public ::testing::Test {
     browser::Page* page = browser_->CurrentPage();
     ASSERT_NE(page, nullptr);
     ASSERT_TRUE(page->Navigate(url));
-    ASSERT_TRUE(WaitComplete(10000)) << url;
+    ASSERT_TRUE(WaitComplete()) << url;
   }
-  bool WaitComplete(int ms) {
+  // Waits for the browser's events until the page and its frames are
+  // complete; the limit only ends a wait that would never end.
+  bool WaitComplete(int ms = kPageLimitMs) {
     const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(ms);
     while (platform::TickCountMs() < end) {
       browser_->Pump(20);

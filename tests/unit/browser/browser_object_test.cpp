@@ -35,8 +35,11 @@ TEST_F(BrowserObjectTest, DocumentElementsAndCollections) {
   // The object shares the suite's browser without owning it.
   const Value app = Value::Object(new BrowserObject(std::shared_ptr<browser::Browser>(browser_, [](browser::Browser*) {})));
   Get(app, u"Navigate", {Value::String(Utf8ToUtf16(server_->Url("/frames.html")))});
-  for (int i = 0; i < 500 && (lang::IsZero(Get(app, u"Busy")) == false || Text(Get(app, u"ReadyState")) != "4"); ++i)
-    browser_->Pump(20);
+  // Busy until the page and its frames have loaded: each round waits for
+  // the browser's next events.
+  const uint64_t end = platform::TickCountMs() + kPageLimitMs;
+  while ((!lang::IsZero(Get(app, u"Busy")) || Text(Get(app, u"ReadyState")) != "4") && platform::TickCountMs() < end)
+    browser_->Pump(50);
   EXPECT_EQ(Text(Get(app, u"BUSY")), "False");
   EXPECT_EQ(Text(Get(app, u"readystate")), "4");
   EXPECT_EQ(Text(Get(app, u"LocationURL")), server_->Url("/frames.html"));

@@ -301,8 +301,8 @@ TEST_F(ElementRules, WaitsForSlowAndChangingPages) {
   // attempts that takes depends on how fast the machine loads the page).
   ASSERT_TRUE(browser_->CurrentPage()->Navigate(server_->Url("/changes.html")));
   EXPECT_EQ(Get("late"), "came later");
-  ASSERT_TRUE(WaitComplete(10000));
   // A complete page without the element: two attempts.
+  Open("/form.html");
   EXPECT_EQ(Get("nosuchfield"), "");
   EXPECT_EQ(ctx_.attempts, 2);
   // A page still loading: the element comes with the second half.
@@ -317,7 +317,7 @@ TEST_F(ElementRules, WaitsForSlowAndChangingPages) {
 TEST_F(ElementRules, HugePage) {
   // 6,000 fields with 6,000 links, the markup read back whole.
   ASSERT_TRUE(browser_->CurrentPage()->Navigate(server_->Url("/fields/6000")));
-  ASSERT_TRUE(WaitComplete(60000));
+  ASSERT_TRUE(WaitComplete());
   EXPECT_EQ(Get("f5998"), "v5998");
   EXPECT_EQ(Get("f5999"), "FALSE");
   EXPECT_GT(browser::GetElementSource(Top(), u"HTML", 1, ctx_).size(), 100000u);
