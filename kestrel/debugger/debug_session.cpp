@@ -195,9 +195,9 @@ bool DebugSession::ConditionHolds(const std::u16string& condition, CodePlace pla
   return true;
 }
 
-bool DebugSession::StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) {
+bool DebugSession::StatementHook(size_t /*header*/, const std::u16string& position, bool force, bool leaving) {
   if (inCondition_ && !force) return false;
-  const FrameRef frame{static_cast<int64_t>(header)};
+  const FrameRef frame{static_cast<int64_t>(engine_->MainActivations().size())};
   const auto mode = static_cast<StepMode>(stepMode_.load());
   {
     std::lock_guard guard(lock_);
@@ -206,7 +206,7 @@ bool DebugSession::StatementHook(size_t header, const std::u16string& position, 
     // run without stopping; the function's own next statement (or, once it
     // ended, its caller's) stops.
     if (mode == StepMode::kStepOver && pauseFrame_.valid()) {
-      if (frame.header != pauseFrame_.header) return false;
+      if (frame.depth > pauseFrame_.depth) return false;
       pauseFrame_ = {};
     }
   }

@@ -124,10 +124,12 @@ class DebugSession : private lang::EngineHost {
   bool WantsStatementHook() const override { return true; }
   bool StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) override;
 
-  // The function a statement belongs to: step over compares these.
+  // The running function a statement belongs to, by its depth in the main
+  // script's call chain: step over runs deeper statements without stopping
+  // (a recursive call of the same function too).
   struct FrameRef {
-    int64_t header = -1;  // -1: none
-    bool valid() const { return header >= 0; }
+    int64_t depth = -1;  // -1: none
+    bool valid() const { return depth >= 0; }
   };
 
   bool BreakpointStops(CodePlace place);

@@ -191,6 +191,28 @@ TEST_F(DebugSessionTest, StepOverRunsACalledFunctionWithoutStopping) {
   EXPECT_TRUE(window.printed.empty());
 }
 
+// Step Over goes by the running function, not by its name: a recursive call
+// of the same function runs through without stopping.
+TEST_F(DebugSessionTest, StepOverRunsARecursiveCallThrough) {
+  Write("PRINT F(2)\r\n"          // 0
+        "FUNCTION F(N)\r\n"       // 1
+        "  R = 0\r\n"             // 2
+        "  IFB N > 0 THEN\r\n"    // 3
+        "    R = F(N - 1)\r\n"    // 4
+        "  ENDIF\r\n"             // 5
+        "  RESULT = R + 1\r\n"    // 6
+        "FEND\r\n");              // 7
+  ASSERT_TRUE(Start(StepMode::kNone, {{4}}));
+  ASSERT_TRUE(window.WaitForPause(0));
+  EXPECT_EQ(window.Last().place, (CodePlace{0, 4}));
+  session.Continue(StepMode::kStepOver);
+  ASSERT_TRUE(window.WaitForPause(1));
+  EXPECT_EQ(window.Last().place, (CodePlace{0, 6})) << "the step stays in the outer F(2)";
+  session.Continue(StepMode::kNone);
+  ASSERT_TRUE(Ended());
+  EXPECT_EQ(window.printed, std::vector<std::u16string>{u"3"});
+}
+
 TEST_F(DebugSessionTest, TraceShowsEveryLineOrOnlyRefreshes) {
   Write("FOR I = 1 TO 3\r\n  X = I\r\nNEXT\r\nPRINT X\r\n");
   // Trace with a delay advances by itself, showing every statement.
