@@ -5,129 +5,16 @@
 // Step In and Step Over, Trace advancing by itself, Stop of an endless
 // loop, an error in the included file, an outside change to an open file,
 // and bad input. Screenshots of the paused window go to the artefacts.
-#include "kestrel/window/tfoya.h"
-
-#include <gtest/gtest.h>
-
 #include <chrono>
-#include <memory>
 
 #include "engine/common/message_language.h"
-#include "engine/common/startup.h"
-#include "kestrel/view/editor_messages.h"
-#include "tests/kestrel/gui_support.h"
+#include "tests/kestrel/debugger_window_fixture.h"
 
 namespace orba::kestrel {
 namespace {
 
 using namespace oya_ids;
 using namespace testing;
-
-constexpr std::string_view kMain =
-    "CALL dbg_lib.obx\r\n"      // 0
-    "PUBLIC G = 5\r\n"          // 1
-    "A = 10\r\n"                // 2
-    "B = TWICE(A)\r\n"          // 3
-    "PRINT \"B=\" + B\r\n"      // 4
-    "PRINT \"G=\" + G\r\n";     // 5
-constexpr std::string_view kLib =
-    "FUNCTION TWICE(X)\r\n"     // 0
-    "  Y = X * 2\r\n"           // 1
-    "  RESULT = Y\r\n"          // 2
-    "FEND\r\n";                 // 3
-
-std::vector<std::u16string> TabCaptions(HWND tabs) {
-  std::vector<std::u16string> captions;
-  const int count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
-  for (int i = 0; i < count; ++i) {
-    wchar_t buffer[300] = {};
-    TCITEMW item{};
-    item.mask = TCIF_TEXT;
-    item.pszText = buffer;
-    item.cchTextMax = 299;
-    SendMessageW(tabs, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
-    captions.push_back(reinterpret_cast<const char16_t*>(buffer));
-  }
-  return captions;
-}
-
-// Rows of a grid as "name=value".
-std::vector<std::u16string> GridRows(HWND grid) {
-  std::vector<std::u16string> rows;
-  const int count = static_cast<int>(SendMessageW(grid, LVM_GETITEMCOUNT, 0, 0));
-  for (int r = 0; r < count; ++r) {
-    std::u16string row;
-    for (int c = 0; c < 2; ++c) {
-      wchar_t buffer[300] = {};
-      LVITEMW item{};
-      item.iSubItem = c;
-      item.pszText = buffer;
-      item.cchTextMax = 299;
-      SendMessageW(grid, LVM_GETITEMTEXTW, r, reinterpret_cast<LPARAM>(&item));
-      row += (c ? u"=" : u"") + std::u16string(reinterpret_cast<const char16_t*>(buffer));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-bool Has(const std::vector<std::u16string>& rows, std::u16string_view row) {
-  return std::find(rows.begin(), rows.end(), row) != rows.end();
-}
-
-class DebuggerWindowTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    StartUpCommonUnit();
-    WriteFileBytes(dir / u"main.obx", kMain);
-    WriteFileBytes(dir / u"dbg_lib.obx", kLib);
-    oya = std::make_unique<TFOya>();
-    ASSERT_TRUE(oya->Create(SW_SHOWNORMAL));
-    window = oya->Window();
-    SetWindowPos(window, HWND_TOP, 20, 20, 1000, 700, SWP_SHOWWINDOW);
-    SetForegroundWindow(window);
-  }
-  void TearDown() override {
-    if (IsWindow(window)) {
-      // Unsaved work would be asked about; the tests leave none.
-      for (int i = 0; HWND e = Editor(i); ++i) TFMyEdit::FromWindow(e)->SetModified(false);
-      SendMessageW(window, WM_CLOSE, 0, 0);
-    }
-    PumpUntil([&] { return !IsWindow(window); }, 5000);
-    oya.reset();
-  }
-
-  HWND Item(WORD id) const { return GetDlgItem(window, id); }
-  HWND Editor(int tab) const { return GetDlgItem(window, kFirstEditor + tab); }
-  int ActiveTab() const { return static_cast<int>(SendMessageW(Item(kTabs), TCM_GETCURSEL, 0, 0)); }
-  int CurrentLine(int tab) const { return static_cast<int>(SendMessageW(Editor(tab), kMsgGetCurrentLine, 0, 0)); }
-  std::u16string Printed() const { return WindowText(Item(kPrintOut)); }
-  bool Enabled(WORD id) const { return IsWindowEnabled(Item(id)) != FALSE; }
-  void Press(WORD id) {
-    ASSERT_TRUE(Enabled(id)) << id;
-    SendMessageW(Item(id), BM_CLICK, 0, 0);
-  }
-  bool Open(const std::u16string& command) { return oya->OpenScript(command); }
-  // A click in the gutter of the tab's editor at `line` (as a person sets
-  // a breakpoint).
-  void ClickGutter(int tab, int line) {
-    const int height = static_cast<int>(SendMessageW(Editor(tab), EM_GETLINECOUNT, 0, 0)) > 0 ? LineHeight(tab) : 16;
-    ClickAt(Editor(tab), 4, line * height + height / 2);
-  }
-  int LineHeight(int tab) const { return TFMyEdit::FromWindow(Editor(tab))->LineHeight(); }
-  // The run stands paused at `line` of `tab`.
-  // (Generous limits: the waits end as soon as the state is reached.)
-  bool PausedAt(int tab, int line, int timeoutMs = 20000) {
-    return PumpUntil([&] { return Enabled(kBtnStepIn) && Enabled(kBtnStop) && CurrentLine(tab) == line; }, timeoutMs);
-  }
-  bool RunEnded(int timeoutMs = 20000) {
-    return PumpUntil([&] { return Enabled(kBtnRun) && !Enabled(kBtnStop); }, timeoutMs);
-  }
-
-  TempDir dir;
-  std::unique_ptr<TFOya> oya;
-  HWND window = nullptr;
-};
 
 TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
   ASSERT_TRUE(Open(dir / u"main.obx"));
@@ -310,7 +197,7 @@ TEST_F(DebuggerWindowTest, AnOutsideChangeReloadsAndKeepsBreakpoints) {
   SetForegroundWindow(window);
   // A later write time, as another program's save would give.
   Sleep(1100);
-  WriteFileBytes(dir / u"main.obx", std::string(kMain) + "PRINT \"added\"\r\n");
+  WriteFileBytes(dir / u"main.obx", std::string(kMainScript) + "PRINT \"added\"\r\n");
   ASSERT_TRUE(PumpUntil([&] { return WindowText(Editor(0)).find(u"added") != std::u16string::npos; }, 8000));
   EXPECT_TRUE(LineMarked(Editor(0), 4)) << "the unchanged line keeps its breakpoint";
   EXPECT_NE(Printed().find(u"File was updated"), std::u16string::npos);
@@ -338,7 +225,7 @@ TEST_F(DebuggerWindowTest, BadInputIsReportedAndBoundedOutputStaysResponsive) {
   EXPECT_EQ(out.find(u"\r\n1\r\n"), std::u16string::npos) << "the first lines are gone";
   EXPECT_LE(SendMessageW(Item(kPrintOut), EM_GETLINECOUNT, 0, 0), kMaxPrintLines + 1);
   // A second Run while running is not possible: the button is off.
-  WriteFileBytes(dir / u"loop.obx", "WHILE TRUE\r\n  X = 1\r\nWEND\r\n");
+  WriteFileBytes(dir / u"loop.obx", kEndlessScript);
   ASSERT_TRUE(Open(dir / u"loop.obx"));
   Press(kBtnRun);
   EXPECT_FALSE(Enabled(kBtnRun));
