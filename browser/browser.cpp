@@ -1,5 +1,6 @@
 #include "browser/browser.h"
 
+#include "browser/devtools/connection.h"
 #include "browser/page.h"
 #include "engine/common/ini_file.h"
 #include "engine/common/paths.h"
@@ -320,5 +321,7 @@ void Browser::RemoveProfile(bool browserEnded) {
 }
 
 Browser::~Browser() { Close(); }
+
+bool Browser::IsOpen() const { return connection_ && connection_->IsOpen(); }
 
 }  // namespace orba::browser

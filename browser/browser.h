@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "browser/devtools/connection.h"
+#include "browser/devtools/types.h"
 #include "browser/os/program.h"
 
 namespace orba::browser {
@@ -47,7 +47,7 @@ class Browser {
   // folder; an attached browser only loses this connection and the pages
   // this layer opened. Safe to call twice.
   void Close();
-  bool IsOpen() const { return connection_ && connection_->IsOpen(); }
+  bool IsOpen() const;
 
   // The page the functions work on; null when every page is gone.
   Page* CurrentPage();

@@ -1,6 +1,7 @@
 #include "browser/page.h"
 
 #include "browser/browser.h"
+#include "browser/script_result.h"
 
 namespace orba::browser {
 
@@ -116,6 +117,11 @@ std::string Page::MainFrame() {
   const devtools::Reply r = Command("Page.getFrameTree", Json::object());
   if (r.ok) mainFrame_ = r.result["frameTree"]["frame"].value("id", "");
   return mainFrame_;
+}
+
+int Page::WorldContext(const std::string& frameId) {
+  ScriptResult ignored;
+  return ContextOf(frameId, ignored);
 }
 
 int Page::ContextOf(const std::string& frameId, ScriptResult& failure) {

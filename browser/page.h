@@ -8,19 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "browser/devtools/connection.h"
+#include "browser/devtools/types.h"
 
 namespace orba::browser {
 
 class Browser;
-
-// The answer of a script run in a page.
-struct ScriptResult {
-  bool ok = false;
-  devtools::Json value;  // the script's result (a JSON value)
-  std::string error;
-  bool fatal = false;    // the page or browser is gone or does not answer: retrying cannot help
-};
+struct ScriptResult;  // script_result.h
 
 class Page {
  public:
@@ -54,10 +47,7 @@ class Page {
   std::string FrameAt(const std::string& frameId, const std::vector<int>& path);
 
   // The id of our world in `frameId` (0 when the frame does not answer).
-  int WorldContext(const std::string& frameId) {
-    ScriptResult ignored;
-    return ContextOf(frameId, ignored);
-  }
+  int WorldContext(const std::string& frameId);
 
   // Starts loading `url`; the page is busy until the top frame stops loading.
   bool Navigate(const std::string& url);

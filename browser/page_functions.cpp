@@ -2,6 +2,7 @@
 
 #include "browser/browser.h"
 #include "browser/page.h"
+#include "browser/script_result.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
 #include "engine/platform/platform.h"

@@ -15,11 +15,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "browser/devtools/types.h"
 #include "browser/net/websocket.h"
 
 namespace orba::browser::devtools {
-
-using Json = nlohmann::json;
 
 struct Reply {
   bool ok = false;

@@ -7,6 +7,7 @@
 
 #include "browser/os/program.h"
 #include "browser/page.h"
+#include "browser/script_result.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
 #include "engine/platform/platform.h"
