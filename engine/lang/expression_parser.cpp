@@ -1,4 +1,5 @@
 #include "engine/lang/expression_parser.h"
+#include "engine/lang/expression_syntax.h"
 
 #include <algorithm>
 #include <utility>
@@ -84,6 +85,7 @@ struct Token {
   std::u16string text;    // literal value, number text, word or call text
   std::u16string suffix;  // call: the "[...]" written right after its ")"
   double number = 0;
+  size_t start = 0, end = 0;  // where it stands in the text
 };
 
 // The position after the bracket groups "[...][...]" starting at `from`, or
@@ -131,7 +133,10 @@ class Tokenizer {
     while (true) {
       while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
       if (pos_ >= text_.size()) break;
+      const size_t start = pos_;
       tokens.push_back(Next());
+      tokens.back().start = start;
+      tokens.back().end = pos_;
     }
     return tokens;
   }
@@ -463,6 +468,11 @@ class Parser {
     return root;
   }
 
+  // The token where the parse first failed (the tokens' count: at the
+  // end), and the first "(" left unclosed; npos when none.
+  size_t FirstFailure() const { return firstFailure_; }
+  size_t FirstUnclosed() const { return firstUnclosed_; }
+
  private:
   const Token* Peek() const { return pos_ < tokens_.size() ? &tokens_[pos_] : nullptr; }
 
@@ -472,7 +482,8 @@ class Parser {
     return t->op == a || (b != Op::None && t->op == b) || (c != Op::None && t->op == c);
   }
 
-  static Node FailNode(FailKind kind = FailKind::Generic) {
+  Node FailNode(FailKind kind = FailKind::Generic) {
+    if (firstFailure_ == std::u16string_view::npos) firstFailure_ = pos_;
     Node node;
     node.kind = NodeKind::Fail;
     node.fail = kind;
@@ -555,13 +566,14 @@ class Parser {
       return node;
     }
     if (t && t->type == TokenType::LParen) {
-      ++pos_;
+      const size_t open = pos_++;
       Node node;
       node.kind = NodeKind::Group;
       node.children.push_back(ParseExpression());
       const Token* close = Peek();
       if (close && close->type == TokenType::RParen) ++pos_;
       else node.unclosed = true;
+      if (node.unclosed && firstUnclosed_ == std::u16string_view::npos) firstUnclosed_ = open;
       const Token* after = Peek();
       if (after && after->type == TokenType::Word && !after->dotted &&
           EndOfBracketGroups(after->text, 0) == after->text.size()) {
@@ -664,6 +676,8 @@ class Parser {
   }
 
   std::vector<Token> tokens_;
+  size_t firstFailure_ = std::u16string_view::npos;
+  size_t firstUnclosed_ = std::u16string_view::npos;
   size_t pos_ = 0;
   ExpressionProgram& program_;
   ParseDepth& depth_;
@@ -803,5 +817,76 @@ CompiledPlace CompilePlace(std::u16string_view text) {
 }
 
 std::vector<std::u16string> SplitTopLevelList(std::u16string_view text) { return SplitList(text, true); }
+
+// ---- Syntax faults -------------------------------------------------------------------
+
+namespace {
+
+using Fault = ExpressionFault;
+
+std::optional<Fault> FaultOfNested(std::u16string_view whole, size_t& cursor, const std::u16string& nested);
+
+// The faults of the pieces the parser compiled apart (call arguments,
+// indices), each placed by where it stands in `text`.
+std::optional<Fault> NestedFault(std::u16string_view text, const ExpressionProgram& program) {
+  size_t cursor = 0;
+  for (const auto& name : program.names) {
+    if (!name->indexError.empty()) {
+      return Fault{Fault::Kind::kTooManyIndices, text.find(name->text), name->text};
+    }
+    size_t inName = text.find(name->text);
+    for (const CompiledExpression& index : name->indices)
+      if (auto fault = FaultOfNested(text, inName, index.Text())) return fault;
+  }
+  for (const auto& call : program.calls) {
+    size_t inCall = text.find(call->text, cursor);
+    if (inCall == std::u16string_view::npos) inCall = 0;
+    cursor = inCall;
+    for (const CallArgument& argument : call->arguments)
+      if (auto fault = FaultOfNested(text, inCall, argument.text)) return fault;
+  }
+  for (const auto& indices : program.indexLists)
+    for (const CompiledExpression& index : indices)
+      if (auto fault = FaultOfNested(text, cursor, index.Text())) return fault;
+  return std::nullopt;
+}
+
+std::optional<Fault> FaultOf(std::u16string_view text) {
+  std::vector<Token> tokens = Tokenizer(text).Run();
+  for (const Token& token : tokens) {
+    if (!token.failed) continue;
+    const std::u16string piece(text.substr(token.start, token.end - token.start));
+    return Fault{token.type == TokenType::String ? Fault::Kind::kUnclosedString : Fault::Kind::kBadNumber,
+                 token.start, piece};
+  }
+  if (tokens.empty()) return std::nullopt;
+  ExpressionProgram program;
+  ParseDepth depth;
+  const std::vector<Token> kept = tokens;
+  Parser parser(std::move(tokens), program, depth);
+  program.root = parser.ParseTop();
+  if (depth.tooDeep) return Fault{Fault::Kind::kTooDeep, 0, {}};
+  if (const size_t at = parser.FirstFailure(); at != std::u16string_view::npos) {
+    if (at >= kept.size()) return Fault{Fault::Kind::kIncomplete, text.size(), {}};
+    const Token& token = kept[at];
+    return Fault{Fault::Kind::kUnexpected, token.start, std::u16string(text.substr(token.start, token.end - token.start))};
+  }
+  if (const size_t at = parser.FirstUnclosed(); at != std::u16string_view::npos)
+    return Fault{Fault::Kind::kUnclosedParenthesis, kept[at].start, u"("};
+  return NestedFault(text, program);
+}
+
+std::optional<Fault> FaultOfNested(std::u16string_view whole, size_t& cursor, const std::u16string& nested) {
+  size_t at = whole.find(nested, cursor == std::u16string_view::npos ? 0 : cursor);
+  if (at == std::u16string_view::npos) at = 0;
+  cursor = at + nested.size();
+  std::optional<Fault> fault = FaultOf(nested);
+  if (fault) fault->offset += at;
+  return fault;
+}
+
+}  // namespace
+
+std::optional<ExpressionFault> FindExpressionFault(std::u16string_view text) { return FaultOf(text); }
 
 }  // namespace orba::lang

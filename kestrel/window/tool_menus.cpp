@@ -11,6 +11,7 @@
 #include "engine/common/string_helpers.h"
 #include "engine/common/paths.h"
 #include "engine/platform/platform.h"
+#include "kestrel/debugger/condition_syntax.h"
 
 namespace orba::kestrel {
 namespace {
@@ -102,9 +103,18 @@ void TFOya::EditBreakpointCondition() {
   dialog.nameText = Msg(u"", u"Line ") + std::u16string(number.begin(), number.end()) + Msg(u" 行目: ", u": ") +
                     TrimBlanks(editor->LineText(line));
   dialog.typeText = Msg(u"停止するのは値が 0 でないとき (空欄: 常に停止)", u"Stops when its value is not 0 (empty: always)");
-  dialog.value = editor->BreakpointCondition(line);
-  if (!dialog.ShowModal(window_)) return;
-  if (!editor->SetConditionalBreakpoint(line, TrimBlanks(dialog.value))) {
+  std::u16string condition = editor->BreakpointCondition(line);
+  // A malformed condition is refused with what is wrong and where; the
+  // dialog comes back with the text as typed.
+  while (true) {
+    dialog.value = condition;
+    if (!dialog.ShowModal(window_)) return;
+    condition = TrimBlanks(dialog.value);
+    const std::u16string fault = ConditionSyntaxMessage(condition);
+    if (fault.empty()) break;
+    Notice(fault);
+  }
+  if (!editor->SetConditionalBreakpoint(line, condition)) {
     Notice(Msg(u"この行では停止できません", u"The run cannot stop at this line"));
     return;
   }

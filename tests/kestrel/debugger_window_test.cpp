@@ -68,20 +68,39 @@ TEST_F(DebuggerWindowTest, ABreakpointConditionTypedForTheCaretLine) {
   ASSERT_TRUE(Open(dir / u"loop.obx"));
   const int height = LineHeight(0);
   ClickAt(Editor(0), 200, height + height / 2);  // the caret to line 1
-  auto typeCondition = [&](const char16_t* condition, std::u16string* shown) {
+  // Answers the dialog with `conditions` in turn: after a refused one the
+  // notice is answered and the dialog comes back. Returns what the dialog
+  // showed each time.
+  std::u16string notice;
+  bool markedWhenRefused = true;
+  auto typeConditions = [&](std::vector<const char16_t*> conditions) {
+    std::vector<std::u16string> shown;
     DialogDriver driver(u"Breakpoint Condition", [&](HWND dialog) {
-      wchar_t buffer[200] = {};
-      GetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, buffer, 200);
-      *shown = reinterpret_cast<const char16_t*>(buffer);
-      SetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, reinterpret_cast<const wchar_t*>(condition));
-      SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+      for (size_t i = 0; dialog && i < conditions.size(); ++i) {
+        wchar_t buffer[200] = {};
+        GetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, buffer, 200);
+        shown.push_back(reinterpret_cast<const char16_t*>(buffer));
+        SetDlgItemTextW(dialog, small_dialog_ids::kVarEdit, reinterpret_cast<const wchar_t*>(conditions[i]));
+        SendMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+        if (i + 1 == conditions.size()) break;
+        HWND box = FindOwnWindow(u"ORBA Debugger", u"#32770");
+        if (!box) break;
+        notice = WindowText(GetDlgItem(box, 0xFFFF));
+        markedWhenRefused = LineMarked(Editor(0), 1);
+        while (IsWindow(dialog)) Sleep(20);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        dialog = FindOwnWindow(u"Breakpoint Condition");
+      }
     });
     SendMessageW(window, WM_COMMAND, kMenuCondition, 0);
     EXPECT_TRUE(driver.Found());
+    return shown;
   };
-  std::u16string shown;
-  typeCondition(u"I = 3", &shown);
-  EXPECT_EQ(shown, u"");
+  // A malformed condition is refused, saying what is wrong and where, and
+  // sets no breakpoint; the dialog comes back with the text to mend.
+  EXPECT_EQ(typeConditions({u"I = * 3", u"I = 3"}), (std::vector<std::u16string>{u"", u"I = * 3"}));
+  EXPECT_EQ(notice, u"The condition is wrong at character 5 (after \"I =\"): \"*\" cannot stand here");
+  EXPECT_FALSE(markedWhenRefused);
   ASSERT_TRUE(LineMarked(Editor(0), 1));
   Press(kBtnRun);
   ASSERT_TRUE(PausedAt(0, 1));
@@ -92,8 +111,7 @@ TEST_F(DebuggerWindowTest, ABreakpointConditionTypedForTheCaretLine) {
   EXPECT_EQ(Printed(), u"1\r\n2\r\n3\r\n4\r\n");
 
   // The dialog shows the condition; emptied, the breakpoint stops at once.
-  typeCondition(u"", &shown);
-  EXPECT_EQ(shown, u"I = 3");
+  EXPECT_EQ(typeConditions({u""}), (std::vector<std::u16string>{u"I = 3"}));
   ASSERT_TRUE(LineMarked(Editor(0), 1));
   Press(kBtnRun);
   ASSERT_TRUE(PausedAt(0, 1));
