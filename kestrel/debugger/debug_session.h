@@ -75,6 +75,9 @@ class SessionWindow {
   virtual void ShowNotice(const std::u16string& text) = 0;
   // The run is over (its thread's last call); Join() may follow.
   virtual void RunEnded(lang::RunResult result) = 0;
+  // The script asked to be run again once this run has ended (POFF with
+  // P_ORBA_REEXEC); comes before RunEnded, on a script thread.
+  virtual void RerunRequested() = 0;
 };
 
 class DebugSession : private lang::EngineHost {
@@ -123,6 +126,7 @@ class DebugSession : private lang::EngineHost {
   void ShowNotice(const std::u16string& text) override;
   bool WantsStatementHook() const override { return true; }
   bool StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) override;
+  void RequestRerun() override { window_.RerunRequested(); }
 
   // The running function a statement belongs to, by its depth in the main
   // script's call chain: step over runs deeper statements without stopping

@@ -7,7 +7,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "engine/builtins/dialogs/win32/balloon_window.h"
 #include "engine/common/message_box.h"
 #include "engine/common/message_language.h"
 #include "engine/common/startup.h"
@@ -400,14 +402,30 @@ void TFOya::WatchFiles() {
                               kMbOkCancel, u"ORBA Debugger") == kIdOk;
     }
     if (reload) {
+      // Without unsaved work nobody is asked: a balloon at the window's
+      // corner says which file was read again, and stays FileUpMsgTime.
+      std::unique_ptr<builtins::dialogs::BalloonWindow> balloon;
+      const uint64_t shownAt = platform::TickCountMs();
+      if (!any && settings_.fileUpMsgTime > 0) {
+        RECT corner;
+        GetWindowRect(window_, &corner);
+        builtins::dialogs::BalloonRequest request;
+        request.text = u"ORBA Debugger\r" + changed + u"\r" + Msg(u"ファイルが更新されました", u"File was updated");
+        request.x = corner.left;
+        request.y = corner.top;
+        request.fontName = u"Tahoma";
+        balloon = std::make_unique<builtins::dialogs::BalloonWindow>(window_, false);
+        balloon->Show(request);
+        // Its text for screen readers and other programs.
+        SetWindowTextW(balloon->Handle(), Wide(request.text));
+      }
       std::vector<std::vector<CarriedBreakpoint>> marks;
       for (TFMyEdit* editor : editors_) marks.push_back(editor->SaveBreakpoints());
       OpenScript(loadCommand_);
       for (size_t i = 0; i < editors_.size() && i < marks.size(); ++i) editors_[i]->RestoreBreakpoints(marks[i]);
-      // The notice stays in the print-out panel (emptied by the reload).
-      if (!any && settings_.fileUpMsgTime > 0) {
-        Print(u"ORBA Debugger: " + changed + u" " + Msg(u"ファイルが更新されました", u"File was updated"));
-        FlushPrinted();
+      while (balloon && platform::TickCountMs() - shownAt < static_cast<uint64_t>(settings_.fileUpMsgTime)) {
+        platform::SleepMs(50);
+        platform::ProcessPendingMessages();
       }
     }
   }

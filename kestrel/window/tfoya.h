@@ -18,6 +18,7 @@
 #include <shellapi.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -118,6 +119,7 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   // Also LoaderHost's notice (on the window's own thread).
   void ShowNotice(const std::u16string& text) override { ShowEngineText(text, 0); }
   void RunEnded(lang::RunResult result) override;
+  void RerunRequested() override { restartRequest_ = true; }
   int ShowEngineText(const std::u16string& text, unsigned style);
 
   // ---- variable_grids.cpp ----
@@ -188,7 +190,8 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
 
   // Run control.
   bool stopping_ = false;  // Stop pressed, the run's thread not yet ended
-  bool restartRequest_ = false;
+  // The script asked to be run again (set on its thread): Run once it ended.
+  std::atomic<bool> restartRequest_{false};
   CodePlace shownPlace_;
   std::mutex printLock_;
   std::vector<std::u16string> printed_;

@@ -5,7 +5,9 @@
 // Step In and Step Over, Trace advancing by itself, Stop of an endless
 // loop, an error in the included file, an outside change to an open file,
 // and bad input. Screenshots of the paused window go to the artefacts.
+#include <atomic>
 #include <chrono>
+#include <thread>
 
 #include "engine/common/message_language.h"
 #include "tests/kestrel/debugger_window_fixture.h"
@@ -216,9 +218,57 @@ TEST_F(DebuggerWindowTest, AnOutsideChangeReloadsAndKeepsBreakpoints) {
   // A later write time, as another program's save would give.
   Sleep(1100);
   WriteFileBytes(dir / u"main.obx", std::string(kMainScript) + "PRINT \"added\"\r\n");
+  // The balloon that says so, watched from another thread: the window
+  // holds it up for FileUpMsgTime (1600 ms) before it answers again.
+  struct Seen {
+    std::u16string text;
+    RECT place{};
+    uint64_t first = 0, last = 0;
+  } seen;
+  std::atomic<bool> watching{true};
+  std::thread watcher([&] {
+    while (watching) {
+      HWND balloon = FindWindowExW(nullptr, nullptr, L"TFfukidsi", nullptr);
+      if (balloon && IsWindowVisible(balloon)) {
+        if (!seen.first) {
+          seen.first = GetTickCount64();
+          seen.text = WindowText(balloon);
+          GetWindowRect(balloon, &seen.place);
+          Screenshot(window, u"debugger_file_updated");
+        }
+        seen.last = GetTickCount64();
+      }
+      Sleep(20);
+    }
+  });
   ASSERT_TRUE(PumpUntil([&] { return WindowText(Editor(0)).find(u"added") != std::u16string::npos; }, 8000));
+  watching = false;
+  watcher.join();
   EXPECT_TRUE(LineMarked(Editor(0), 4)) << "the unchanged line keeps its breakpoint";
-  EXPECT_NE(Printed().find(u"File was updated"), std::u16string::npos);
+  EXPECT_EQ(seen.text.rfind(u"ORBA Debugger\r", 0), 0u) << Utf8(seen.text);
+  EXPECT_NE(seen.text.find(u"main.obx\rFile was updated"), std::u16string::npos) << Utf8(seen.text);
+  RECT frame;
+  GetWindowRect(window, &frame);
+  EXPECT_EQ(seen.place.left, frame.left);
+  EXPECT_EQ(seen.place.top, frame.top);
+  EXPECT_GE(seen.last - seen.first, 1300u) << "up for FileUpMsgTime";
+  EXPECT_FALSE(IsWindowVisible(FindWindowExW(nullptr, nullptr, L"TFfukidsi", nullptr)));
+}
+
+// POFF(P_ORBA_REEXEC, TRUE) ends the run and the debugger runs the script
+// again (here it sees the file its first run wrote).
+TEST_F(DebuggerWindowTest, AScriptAskingToRunAgainRunsAgain) {
+  const std::string mark = Utf8(dir / u"ran.txt");
+  WriteFileBytes(dir / u"again.obx", "IF FOPEN(\"" + mark + "\", F_EXISTS) THEN\r\n  PRINT \"second run\"\r\nELSE\r\n"
+                 "  F = FOPEN(\"" + mark + "\", F_WRITE)\r\n  FPUT(F, \"1\")\r\n  FCLOSE(F)\r\n"
+                 "  POFF(P_ORBA_REEXEC, TRUE)\r\n  PRINT \"not reached\"\r\nENDIF\r\n");
+  ASSERT_TRUE(Open(dir / u"again.obx"));
+  Press(kBtnRun);
+  ASSERT_TRUE(PumpUntil([&] { return Printed() == u"second run\r\n"; }, 20000)) << Utf8(Printed());
+  ASSERT_TRUE(RunEnded());
+  PumpUntil([] { return false; }, 300);
+  EXPECT_TRUE(Enabled(kBtnRun)) << "one more run only";
+  EXPECT_EQ(Printed(), u"second run\r\n");
 }
 
 TEST_F(DebuggerWindowTest, BadInputIsReportedAndBoundedOutputStaysResponsive) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -42,6 +43,7 @@ class RecordingWindow : public SessionWindow {
     errors.push_back(text);
   }
   bool AskAbort(const std::u16string&) override { return true; }
+  void RerunRequested() override { rerun = true; }
   void ShowNotice(const std::u16string& text) override { ShowError(text); }
   void RunEnded(lang::RunResult r) override {
     std::lock_guard guard(lock_);
@@ -72,6 +74,7 @@ class RecordingWindow : public SessionWindow {
   std::vector<Stop> stops;
   std::vector<std::u16string> printed, errors;
   bool ended = false;
+  std::atomic<bool> rerun{false};
   lang::RunResult result = lang::RunResult::kNotStarted;
 
  private:
@@ -124,6 +127,23 @@ TEST_F(DebugSessionTest, ARunWithoutBreakpointsPrintsAndNeverStops) {
   EXPECT_EQ(window.printed, (std::vector<std::u16string>{u"B=2", u"done"}));
   EXPECT_TRUE(window.stops.empty());
   EXPECT_EQ(session.State(), kIdle);
+}
+
+// POFF(P_ORBA_REEXEC) ends the script; with TRUE it asks to be run again.
+TEST_F(DebugSessionTest, APowerOffRerunEndsTheScriptAndAsksForAnotherRun) {
+#ifndef _WIN32
+  GTEST_SKIP() << "POFF exists in the Windows build only";
+#endif
+  for (const bool again : {true, false}) {
+    Write(std::string("PRINT \"once\"\r\nPOFF(P_ORBA_REEXEC, ") + (again ? "TRUE" : "FALSE") + ")\r\nPRINT \"after\"\r\n");
+    window.printed.clear();
+    window.ended = false;
+    window.rerun = false;
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(Ended());
+    EXPECT_EQ(window.printed, (std::vector<std::u16string>{u"once"}));
+    EXPECT_EQ(window.rerun, again) << (window.errors.empty() ? std::string() : Utf16ToUtf8(window.errors[0]));
+  }
 }
 
 TEST_F(DebugSessionTest, ABreakpointInTheIncludedFileStopsThereUntilRun) {
