@@ -7,6 +7,8 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
+}  // namespace
+
 // ChangeFileExt: the extension is what follows the last "." of the last
 // path part.
 std::u16string WithObxExtension(std::u16string_view command) {
@@ -20,6 +22,8 @@ std::u16string WithObxExtension(std::u16string_view command) {
   }
   return std::u16string(command.substr(0, dot)) + u".OBX";
 }
+
+namespace {
 
 // The folder above `folder` (which ends with a separator), with its own
 // trailing separator.

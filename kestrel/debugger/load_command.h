@@ -24,6 +24,10 @@ struct LoadCommand {
 // pieces (a restart count) dropped.
 LoadCommand ParseLoadCommand(std::u16string_view command, std::u16string_view programFolder);
 
+// The path with its extension (after the last "." of its last part)
+// replaced by ".OBX", or ".OBX" added when it has none.
+std::u16string WithObxExtension(std::u16string_view path);
+
 // The parameter part alone (after the path), split as above.
 std::vector<std::u16string> SplitParameters(std::u16string_view text);
 

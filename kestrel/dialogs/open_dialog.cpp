@@ -77,19 +77,8 @@ Choice ModernDialog(HWND owner, const std::u16string& folder, bool& available) {
 // The classic dialog, where the modern one is missing: no parameter field.
 Choice ClassicDialog(HWND owner, const std::u16string& folder) {
   Choice choice;
-  wchar_t file[MAX_PATH * 4] = {};
-  OPENFILENAMEW open{};
-  open.lStructSize = sizeof(open);
-  open.hwndOwner = owner;
-  open.lpstrFilter = L"Orbascript Files (*.obx)\0*.obx\0";
-  open.lpstrFile = file;
-  open.nMaxFile = MAX_PATH * 4;
-  open.lpstrInitialDir = folder.empty() ? nullptr : Wide(folder);
-  open.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER | OFN_NODEREFERENCELINKS;
-  if (GetOpenFileNameW(&open)) {
-    choice.confirmed = true;
-    choice.file = FromWide(file);
-  }
+  choice.file = ClassicScriptFileDialog(owner, folder, false);
+  choice.confirmed = !choice.file.empty();
   return choice;
 }
 
@@ -98,6 +87,25 @@ bool IsShellLink(const std::u16string& path) {
 }
 
 }  // namespace
+
+std::u16string ClassicScriptFileDialog(HWND owner, const std::u16string& folder, bool save) {
+  wchar_t file[MAX_PATH * 4] = {};
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(dialog);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = L"Orbascript Files (*.obx)\0*.obx\0";
+  dialog.lpstrFile = file;
+  dialog.nMaxFile = MAX_PATH * 4;
+  dialog.lpstrInitialDir = folder.empty() ? nullptr : Wide(folder);
+  dialog.Flags = OFN_HIDEREADONLY | OFN_ENABLESIZING | OFN_EXPLORER;
+  if (save) {
+    dialog.lpstrDefExt = L"OBX";
+    dialog.Flags |= OFN_PATHMUSTEXIST;
+  } else {
+    dialog.Flags |= OFN_NODEREFERENCELINKS;
+  }
+  return (save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog)) ? FromWide(file) : std::u16string();
+}
 
 std::u16string ComposeScriptChoice(std::u16string_view target, std::u16string_view linkArguments,
                                    std::u16string_view parameters) {

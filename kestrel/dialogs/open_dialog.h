@@ -15,6 +15,11 @@ namespace orba::kestrel {
 // folder opens the dialog again inside that folder.
 std::u16string OpenScriptDialog(HWND owner);
 
+// The system's plain file dialog for "*.obx" files, opening in `folder`
+// (empty: the current one): the file chosen, empty on Cancel. The save
+// form adds ".OBX" to a name typed without extension.
+std::u16string ClassicScriptFileDialog(HWND owner, const std::u16string& folder, bool save);
+
 // The result for a chosen target: the link's arguments (" args" or ""),
 // then a blank and the parameters when there are any.
 std::u16string ComposeScriptChoice(std::u16string_view target, std::u16string_view linkArguments,

@@ -4,8 +4,6 @@
 // by other programs, drops, the navigation list and the search box.
 #include "kestrel/window/tfoya.h"
 
-#include <commdlg.h>
-
 #include <algorithm>
 #include <memory>
 
@@ -302,21 +300,9 @@ void TFOya::SaveCommand() {
     if (!editor->IsModified()) continue;
     if (i == 0 && IsNewScript()) {
       if (editor->LineCount() <= 1 && editor->Lines().empty()) continue;
-      wchar_t file[MAX_PATH * 2] = {};
-      OPENFILENAMEW dialog{};
-      dialog.lStructSize = sizeof(dialog);
-      dialog.hwndOwner = window_;
-      dialog.lpstrFilter = L"Orbascript Files (*.obx)\0*.obx\0";
-      dialog.lpstrFile = file;
-      dialog.nMaxFile = MAX_PATH * 2;
-      dialog.lpstrDefExt = L"OBX";
-      dialog.Flags = OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-      if (!GetSaveFileNameW(&dialog)) break;
-      std::u16string path = reinterpret_cast<const char16_t*>(file);
-      const size_t dot = path.find_last_of(u'.');
-      const size_t slash = path.find_last_of(u"\\/");
-      if (dot != std::u16string::npos && (slash == std::u16string::npos || dot > slash)) path.resize(dot);
-      path += u".OBX";
+      const std::u16string chosen = ClassicScriptFileDialog(window_, u"", true);
+      if (chosen.empty()) break;
+      const std::u16string path = WithObxExtension(chosen);
       if (platform::FileExists(path) &&
           MessageBoxText(window_, Msg(u"上書きしてもよろしいですか？", u"Are you sure you want to overwrite it?"),
                          kMbYesNo, u"ORBA Debugger Confirm") != kIdYes)

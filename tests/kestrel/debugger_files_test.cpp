@@ -188,8 +188,7 @@ TEST_F(DebuggerWindowTest, TheFrontWindowOverTheDebuggerTurnsTranslucentWhileASc
   };
   HWND over = front(300, 300);     // on the debugger (20,20 to 1020,720)
   HWND beside = front(1050, 750);  // clear of it
-  WriteFileBytes(dir / u"loop.obx", kEndlessScript);
-  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  ASSERT_TRUE(OpenText(u"loop.obx", kEndlessScript));
   Press(kBtnRun);
   SetForegroundWindow(beside);
   // Two ticks of the 500 ms timer with that window in front.

@@ -65,6 +65,16 @@ class DebuggerWindowTest : public ::testing::Test {
     Press(button);
     return PausedAt(tab, line);
   }
+  // Run to the end: what the run printed.
+  std::u16string RunToEnd() {
+    Press(oya_ids::kBtnRun);
+    return RunEnded() ? Printed() : u"(the run did not end)";
+  }
+  // A script file `name` in the test's folder with `text`, opened.
+  bool OpenText(std::u16string_view name, std::string_view text) {
+    WriteFileBytes(dir / name, text);
+    return Open(dir / name);
+  }
 
   TempDir dir;
   std::unique_ptr<TFOya> oya;

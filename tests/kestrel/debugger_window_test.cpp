@@ -33,8 +33,7 @@ TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
   // A breakpoint on PRINT "B=" + B, set in the gutter.
   ClickGutter(0, 4);
   ASSERT_TRUE(LineMarked(Editor(0), 4));
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 4));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 4));
   EXPECT_EQ(Printed(), u"") << "nothing printed before the breakpoint";
   EXPECT_TRUE(Has(GridRows(Item(kGridPublic)), u"G=5"));
   const std::vector<std::u16string> locals = GridRows(Item(kGridLocal));
@@ -57,17 +56,14 @@ TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
     DoubleClickAt(grid, cell.left + 10, (cell.top + cell.bottom) / 2);
     ASSERT_TRUE(PumpUntil([&] { return Has(GridRows(grid), u"B=99"); }));
   }
-  Press(kBtnRun);
-  ASSERT_TRUE(RunEnded());
-  EXPECT_EQ(Printed(), u"B=99\r\nG=5\r\n");
+  EXPECT_EQ(RunToEnd(), u"B=99\r\nG=5\r\n");
 }
 
 // The caret's line gets a breakpoint with a condition typed in the Option
 // menu's dialog: the run stops there only when the condition holds; an
 // empty condition makes it a plain breakpoint again.
 TEST_F(DebuggerWindowTest, ABreakpointConditionTypedForTheCaretLine) {
-  WriteFileBytes(dir / u"loop.obx", "FOR I = 1 TO 4\r\n  PRINT I\r\nNEXT\r\n");
-  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  ASSERT_TRUE(OpenText(u"loop.obx", "FOR I = 1 TO 4\r\n  PRINT I\r\nNEXT\r\n"));
   const int height = LineHeight(0);
   ClickAt(Editor(0), 200, height + height / 2);  // the caret to line 1
   // Answers the dialog with `conditions` in turn: after a refused one the
@@ -104,19 +100,15 @@ TEST_F(DebuggerWindowTest, ABreakpointConditionTypedForTheCaretLine) {
   EXPECT_EQ(notice, u"The condition is wrong at character 5 (after \"I =\"): \"*\" cannot stand here");
   EXPECT_FALSE(markedWhenRefused);
   ASSERT_TRUE(LineMarked(Editor(0), 1));
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 1));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 1));
   EXPECT_EQ(Printed(), u"1\r\n2\r\n");
   EXPECT_TRUE(Has(GridRows(Item(kGridLocal)), u"I=3"));
-  Press(kBtnRun);
-  ASSERT_TRUE(RunEnded());
-  EXPECT_EQ(Printed(), u"1\r\n2\r\n3\r\n4\r\n");
+  EXPECT_EQ(RunToEnd(), u"1\r\n2\r\n3\r\n4\r\n");
 
   // The dialog shows the condition; emptied, the breakpoint stops at once.
   EXPECT_EQ(typeConditions({u""}), (std::vector<std::u16string>{u"I = 3"}));
   ASSERT_TRUE(LineMarked(Editor(0), 1));
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 1));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 1));
   EXPECT_EQ(Printed(), u"");
   Press(kBtnStop);
   ASSERT_TRUE(RunEnded());
@@ -126,8 +118,7 @@ TEST_F(DebuggerWindowTest, PausedAtABreakpointInJapanese) {
   SetMessagesInJapanese(true);
   ASSERT_TRUE(Open(dir / u"main.obx"));
   ClickGutter(0, 4);
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 4));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 4));
   EXPECT_EQ(WindowText(window), u"ORBA Debugger - main.obx (実行中)");
   Screenshot(window, u"debugger_paused_ja");
   Press(kBtnStop);
@@ -139,8 +130,7 @@ TEST_F(DebuggerWindowTest, PausedAtABreakpointInJapanese) {
 TEST_F(DebuggerWindowTest, StepInEntersTheFunctionStepOverDoesNot) {
   ASSERT_TRUE(Open(dir / u"main.obx"));
   ClickGutter(0, 3);  // B = TWICE(A)
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 3));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 3));
   Press(kBtnStepIn);
   ASSERT_TRUE(PausedAt(1, 1)) << "Step In shows the function's first line in its tab";
   EXPECT_EQ(ActiveTab(), 1);
@@ -153,20 +143,16 @@ TEST_F(DebuggerWindowTest, StepInEntersTheFunctionStepOverDoesNot) {
   ASSERT_TRUE(RunEnded());
 
   // From the same line, Step Over runs TWICE without stopping in it.
-  Press(kBtnRun);
-  ASSERT_TRUE(PausedAt(0, 3));
+  ASSERT_TRUE(RunToPause(kBtnRun, 0, 3));
   Press(kBtnStepOver);
   ASSERT_TRUE(PausedAt(0, 4));
   EXPECT_EQ(ActiveTab(), 0);
   EXPECT_TRUE(Has(GridRows(Item(kGridLocal)), u"B=20"));
-  Press(kBtnRun);
-  ASSERT_TRUE(RunEnded());
-  EXPECT_EQ(Printed(), u"B=20\r\nG=5\r\n");
+  EXPECT_EQ(RunToEnd(), u"B=20\r\nG=5\r\n");
 }
 
 TEST_F(DebuggerWindowTest, TraceAdvancesByItselfAndStopEndsAnEndlessLoop) {
-  WriteFileBytes(dir / u"loop.obx", "N = 0\r\nWHILE TRUE\r\n  N = N + 1\r\nWEND\r\n");
-  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  ASSERT_TRUE(OpenText(u"loop.obx", "N = 0\r\nWHILE TRUE\r\n  N = N + 1\r\nWEND\r\n"));
   SendMessageW(Item(kChkTrace), BM_CLICK, 0, 0);
   SendMessageW(Item(kTraceSpin), UDM_SETPOS32, 0, 150);
   SendMessageW(window, WM_COMMAND, MAKEWPARAM(kTraceEdit, EN_CHANGE), reinterpret_cast<LPARAM>(Item(kTraceEdit)));
@@ -259,10 +245,9 @@ TEST_F(DebuggerWindowTest, AnOutsideChangeReloadsAndKeepsBreakpoints) {
 // again (here it sees the file its first run wrote).
 TEST_F(DebuggerWindowTest, AScriptAskingToRunAgainRunsAgain) {
   const std::string mark = Utf8(dir / u"ran.txt");
-  WriteFileBytes(dir / u"again.obx", "IF FOPEN(\"" + mark + "\", F_EXISTS) THEN\r\n  PRINT \"second run\"\r\nELSE\r\n"
+  ASSERT_TRUE(OpenText(u"again.obx", "IF FOPEN(\"" + mark + "\", F_EXISTS) THEN\r\n  PRINT \"second run\"\r\nELSE\r\n"
                  "  F = FOPEN(\"" + mark + "\", F_WRITE)\r\n  FPUT(F, \"1\")\r\n  FCLOSE(F)\r\n"
-                 "  POFF(P_ORBA_REEXEC, TRUE)\r\n  PRINT \"not reached\"\r\nENDIF\r\n");
-  ASSERT_TRUE(Open(dir / u"again.obx"));
+                 "  POFF(P_ORBA_REEXEC, TRUE)\r\n  PRINT \"not reached\"\r\nENDIF\r\n"));
   Press(kBtnRun);
   ASSERT_TRUE(PumpUntil([&] { return Printed() == u"second run\r\n"; }, 20000)) << Utf8(Printed());
   ASSERT_TRUE(RunEnded());
@@ -284,8 +269,7 @@ TEST_F(DebuggerWindowTest, BadInputIsReportedAndBoundedOutputStaysResponsive) {
   }
   // A script printing without end: the panel keeps the last lines. (A
   // million lines take about 90 s under Wine; a tenth shows the bound.)
-  WriteFileBytes(dir / u"many.obx", "FOR I = 1 TO 100000\r\n  PRINT I\r\nNEXT\r\n");
-  ASSERT_TRUE(Open(dir / u"many.obx"));
+  ASSERT_TRUE(OpenText(u"many.obx", "FOR I = 1 TO 100000\r\n  PRINT I\r\nNEXT\r\n"));
   Press(kBtnRun);
   ASSERT_TRUE(RunEnded(60000));
   const std::u16string out = Printed();
@@ -293,8 +277,7 @@ TEST_F(DebuggerWindowTest, BadInputIsReportedAndBoundedOutputStaysResponsive) {
   EXPECT_EQ(out.find(u"\r\n1\r\n"), std::u16string::npos) << "the first lines are gone";
   EXPECT_LE(SendMessageW(Item(kPrintOut), EM_GETLINECOUNT, 0, 0), kMaxPrintLines + 1);
   // A second Run while running is not possible: the button is off.
-  WriteFileBytes(dir / u"loop.obx", kEndlessScript);
-  ASSERT_TRUE(Open(dir / u"loop.obx"));
+  ASSERT_TRUE(OpenText(u"loop.obx", kEndlessScript));
   Press(kBtnRun);
   EXPECT_FALSE(Enabled(kBtnRun));
   SendMessageW(window, kMsgRestartRun, 0, 0);  // ignored while running
