@@ -419,14 +419,14 @@ void TFOya::WatchFiles() {
 }
 
 void TFOya::FilesDropped(HDROP drop) {
-  if (session_->Active()) {
-    DragFinish(drop);
-    return;
-  }
-  wchar_t file[MAX_PATH * 2] = {};
-  DragQueryFileW(drop, 0, file, MAX_PATH * 2);
+  wchar_t file[MAX_PATH * 4] = {};
+  const UINT length = DragQueryFileW(drop, 0, file, MAX_PATH * 4);
   DragFinish(drop);
-  std::u16string path = reinterpret_cast<const char16_t*>(file);
+  if (length > 0) FileDropped(reinterpret_cast<const char16_t*>(file));
+}
+
+void TFOya::FileDropped(std::u16string path) {
+  if (session_->Active()) return;
   std::u16string target, arguments;
   if (platform::ReadShellLink(path, target, arguments)) {
     path = target;

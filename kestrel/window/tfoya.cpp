@@ -60,6 +60,7 @@ TFOya::~TFOya() {
   session_.reset();
   options_.reset();  // writes the editor settings
   if (font_) DeleteObject(font_);
+  if (oleStarted_) OleUninitialize();
 }
 
 bool TFOya::Create(int show, bool endsLoop) {
@@ -100,6 +101,10 @@ bool TFOya::Create(int show, bool endsLoop) {
   window_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"TFOya", L"ORBA Debugger", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, x,
                             y, w, h, nullptr, nullptr, cls.hInstance, this);
   if (!window_) return false;
+  // Drags of other programs arrive through OLE as well (under Wine only so).
+  oleStarted_ = SUCCEEDED(OleInitialize(nullptr));
+  dropTarget_ = new FileDropTarget(window_);
+  RegisterDragDrop(window_, dropTarget_);
   CreateControls();
   // Editor 0: the unnamed new script until a file is loaded.
   AddTab(0, u"");
@@ -320,6 +325,11 @@ LRESULT TFOya::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       FilesDropped(reinterpret_cast<HDROP>(wParam));
       return 0;
+    case kMsgFileDropped: {
+      std::unique_ptr<std::u16string> path(reinterpret_cast<std::u16string*>(lParam));
+      FileDropped(*path);
+      return 0;
+    }
     case kMsgRestartRun:
       RunCommand();
       return 0;
@@ -348,6 +358,9 @@ LRESULT TFOya::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       if (CloseQuery()) DestroyWindow(window_);
       return 0;
     case WM_DESTROY:
+      RevokeDragDrop(window_);
+      if (dropTarget_) dropTarget_->Release();
+      dropTarget_ = nullptr;
       KillTimer(window_, kTimerMin);
       SaveWindowPlacement();
       if (stopWindow_) DestroyWindow(stopWindow_);

@@ -30,6 +30,7 @@
 #include "kestrel/dialogs/small_dialogs.h"
 #include "kestrel/dialogs/tffontcs.h"
 #include "kestrel/view/tfmyedit.h"
+#include "kestrel/window/drop_target.h"
 
 namespace orba::kestrel {
 
@@ -153,6 +154,9 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   void LoadCommand();
   void WatchFiles();
   void FilesDropped(HDROP drop);
+  // The first file of a drop (WM_DROPFILES or OLE): ignored while a script
+  // runs; a script opens, anything else is refused.
+  void FileDropped(std::u16string path);
   bool AnyModified() const;
   bool IsNewScript() const;
   // LoaderHost (the window's thread: assembly happens here).
@@ -212,6 +216,9 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   RECT lastFrontRect_{};
   std::vector<std::u16string> scriptMenu_;
   bool shown_ = false;
+  // Drops through OLE (RegisterDragDrop) besides WM_DROPFILES.
+  bool oleStarted_ = false;
+  FileDropTarget* dropTarget_ = nullptr;
   bool watching_ = false;
   bool endsLoop_ = false;
 };
