@@ -35,35 +35,52 @@ class ContextHost : public MemberHost {
 
   bool HeadValue(const ChainSyntax& chain, Value& value, size_t& consumed) override {
     switch (chain.headKind) {
-      case HeadKind::kWithObject:
-        value = context_.frame.withPrefix;
+      case HeadKind::kWithObject: {
+        const Value& with = context_.frame.withPrefix;
+        // A WITH over a text (a variable's name, say) reads ".X" as if that
+        // text were written in front of it.
+        if (with.IsString() && !with.StringText().empty()) return NamedHead(with.StringText(), chain, value, consumed);
+        value = with;
         return true;
+      }
       case HeadKind::kObjectCall:
         return Evaluate(chain.headSlot, value);
       case HeadKind::kValue:
-        break;
+        return NamedHead(chain.headText, chain, value, consumed, &chain.headSlot);
     }
-    // "M.X..." with M a module (or THIS inside one): the head is M's
-    // variable X; "GLOBAL.X..." names X of the global frame.
-    if (!chain.components.empty()) {
-      const std::u16string& first = chain.components[0].text;
-      if (chain.headText == u"GLOBAL" ||
-          context_.store.IsModuleMember(chain.headText + u"." + chain.components[0].step.name, context_.frame)) {
-        const size_t errors = context_.frame.reportedErrors;
-        value = context_.store.GetValue(chain.headText == u"GLOBAL" ? first : chain.headText + u"." + first, context_);
-        consumed = 1;
-        return context_.frame.reportedErrors == errors;
-      }
-    }
-    return Evaluate(chain.headSlot, value);
+    return false;
   }
   bool ArgumentValue(const ArgumentSyntax& argument, Value& value) override { return Evaluate(argument.slot, value); }
   void StoreByRef(const ArgumentSyntax& argument, const Value& value) override {
     context_.store.PutValue(argument.valueText, value, context_);
   }
   bool StopRequested() const override { return context_.hooks.IsStopping(); }
+  void MethodRunning(bool running) override {
+    if (context_.threadNumber == 0) context_.hooks.MainThreadWaits(running);
+  }
 
  private:
+  // The head written as `text`: "M.X..." with M a module (or THIS inside
+  // one) is M's variable X, "GLOBAL.X..." is X of the global frame; any
+  // other head is an expression, compiled in `slot` when there is one.
+  bool NamedHead(const std::u16string& text, const ChainSyntax& chain, Value& value, size_t& consumed,
+                 const size_t* slot = nullptr) {
+    if (!chain.components.empty()) {
+      const std::u16string& first = chain.components[0].text;
+      if (text == u"GLOBAL" || context_.store.IsModuleMember(text + u"." + chain.components[0].step.name, context_.frame)) {
+        const size_t errors = context_.frame.reportedErrors;
+        value = context_.store.GetValue(text == u"GLOBAL" ? first : text + u"." + first, context_);
+        consumed = 1;
+        return context_.frame.reportedErrors == errors;
+      }
+    }
+    if (slot) return Evaluate(*slot, value);
+    lang::EvalOutcome outcome = lang::EvaluateExpression(text, context_);
+    if (outcome.failed) return false;
+    value = std::move(outcome.value);
+    return true;
+  }
+
   bool Evaluate(size_t slot, Value& value) {
     if (slot >= expressions_.size() || !expressions_[slot].IsCompiled()) return false;
     lang::EvalOutcome outcome = lang::Evaluate(expressions_[slot], context_);

@@ -131,6 +131,23 @@ TEST_F(MemberScriptTest, ReadsCallsAssignmentsWithAndForIn) {
                                                       u"bag", u"key a", u"key b", u"key c", u"42", u"3"}));
 }
 
+// WITH over a text: ".X" reads as the text written in front of it.
+TEST_F(MemberScriptTest, WithOverATextPutsTheTextInFront) {
+  ASSERT_EQ(Run({u"B = CREATEOLEOBJ(\"Test.Bag\")",
+                 u"WITH \"B\"",
+                 u"  .Name = \"renamed\"",
+                 u"  .Add(\"x\", 5)",
+                 u"  PRINT .Name + \":\" + .Count + \":\" + .Item(\"x\")",
+                 u"ENDWITH",
+                 u"WITH \"B.Child\"",
+                 u"  PRINT .Name",
+                 u"ENDWITH",
+                 u"PRINT B.Name"}),
+            lang::RunResult::kFinished)
+      << (host.errors.empty() ? "" : Utf16ToUtf8(host.errors[0]));
+  EXPECT_EQ(host.printed, (std::vector<std::u16string>{u"renamed:1:5", u"bag", u"renamed"}));
+}
+
 TEST_F(MemberScriptTest, FailuresGiveTheFailureValueAndTheFlag) {
   // Under COM_ERR_IGN: -999999 and COM_ERR_FLG, the run goes on; a chain
   // through the failure value fails too. After COM_ERR_RET the message stops the run.
