@@ -64,11 +64,25 @@ std::optional<MemberOutcome> PrepareArguments(const std::vector<ArgumentSyntax>&
 
 std::u16string TooManyArgumentsMessage() { return ComErrorMessage(TooManyArgumentsText()); }
 
+// Tells the host for how long an object's member runs (a member may take
+// long: the main script thread then counts as waiting).
+class MemberRunning {
+ public:
+  explicit MemberRunning(MemberHost& host) : host_(host) { host_.MethodRunning(true); }
+  ~MemberRunning() { host_.MethodRunning(false); }
+  MemberRunning(const MemberRunning&) = delete;
+  MemberRunning& operator=(const MemberRunning&) = delete;
+
+ private:
+  MemberHost& host_;
+};
+
 // Reads one component (flag 3): the step's member with its arguments.
 MemberOutcome ReadStep(AutomationObject& object, const StepSyntax& step, MemberHost& host) {
   Arguments arguments;
   if (auto stop = PrepareArguments(step.arguments, host, arguments, TooManyArgumentsMessage())) return *stop;
   Value result;
+  MemberRunning running(host);
   const InvokeOutcome outcome = object.Invoke(step.name, InvokeKind::kMethodOrGet, arguments.values, nullptr, result);
   if (!outcome.ok) return MemberOutcome::Failure(ComErrorMessage(outcome.error));
   return MemberOutcome::Success(std::move(result));
@@ -161,10 +175,13 @@ MemberOutcome CallMember(const CallSyntax& call, MemberHost& host) {
   if (auto stop = PrepareArguments(call.arguments, host, arguments, TooManyArgumentsMessage())) return *stop;
   Value result;
   InvokeOutcome outcome = InvokeOutcome::Failure(0, {});
-  if (call.parentheses && arguments.values.empty())
-    outcome = object->Invoke(call.member, InvokeKind::kMethod, arguments.values, nullptr, result);
-  if (!outcome.ok)
-    outcome = object->Invoke(call.member, InvokeKind::kMethodOrGet, arguments.values, nullptr, result);
+  {
+    MemberRunning running(host);
+    if (call.parentheses && arguments.values.empty())
+      outcome = object->Invoke(call.member, InvokeKind::kMethod, arguments.values, nullptr, result);
+    if (!outcome.ok)
+      outcome = object->Invoke(call.member, InvokeKind::kMethodOrGet, arguments.values, nullptr, result);
+  }
   if (!outcome.ok) return MemberOutcome::Failure(ComErrorMessage(outcome.error));
   for (size_t i = 0; i < arguments.values.size(); ++i) {
     if (arguments.syntax[i]->byRef) host.StoreByRef(*arguments.syntax[i], arguments.values[i].value);
@@ -182,6 +199,7 @@ MemberOutcome AssignMember(const AssignmentSyntax& assignment, const Value& assi
   Arguments indices;
   if (auto stop = PrepareArguments(assignment.indices, host, indices, failed.message)) return *stop;
 
+  MemberRunning running(host);
   // The object whose property is put plainly.
   Value plainTarget = owner.value;
   if (assignment.indexed) {

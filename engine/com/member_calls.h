@@ -53,6 +53,8 @@ class MemberHost {
   virtual void StoreByRef(const ArgumentSyntax& argument, const lang::Value& value) = 0;
   // A stop of the run is requested: a call is abandoned.
   virtual bool StopRequested() const { return false; }
+  // An object's member starts running (true) or has returned (false).
+  virtual void MethodRunning(bool running) {}
 };
 
 struct MemberOutcome {

@@ -10,6 +10,8 @@
 // that part of the engine.
 #pragma once
 
+#include <atomic>
+
 #include <string>
 #include <string_view>
 
@@ -86,6 +88,13 @@ class RuntimeHooks {
   // COM_ERR_FLG of the calling script thread.
   virtual bool ComErrorFlag(const EvalContext& context) const { return false; }
 
+  // ---- The main script thread inside a long call ------------------------------
+  // Counted while the main script thread waits inside an object's method
+  // (or a page action): the window work of other script threads, which
+  // normally runs on the main thread, then does not wait for it.
+  void MainThreadWaits(bool waits) { mainThreadWaits_.fetch_add(waits ? 1 : -1); }
+  bool MainThreadWaiting() const { return mainThreadWaits_.load() > 0; }
+
   // ---- Checks pass (CheckMode) -------------------------------------------------
   // A name read in check mode; yields 1 (or a text special's text). Default 1.
   virtual Value CheckName(const NameRef& name, EvalContext& context);
@@ -97,6 +106,9 @@ class RuntimeHooks {
  protected:
   // The error path. Default (a core without the engine): throws ScriptError.
   virtual void OnError(THensuFmt& frame, const std::u16string& message);
+
+ private:
+  std::atomic<int> mainThreadWaits_{0};
 };
 
 }  // namespace orba::lang

@@ -506,6 +506,26 @@ void TestServer::AddMembers() {
                SetText(c.result, L"1.0");
                return S_OK;
              }});
+  // Keeps its caller waiting until another party has made the file (TRUE)
+  // or the time is up (FALSE).
+  AddMember({L"WaitForFile", 124, DISPATCH_METHOD, {L"Path", L"Milliseconds"}, false, [](MemberCall& c) {
+               VARIANT path, limit;
+               VariantInit(&path);
+               VariantInit(&limit);
+               if (FAILED(VariantChangeType(&path, const_cast<VARIANT*>(&Deref(c.arguments[0])), 0, VT_BSTR)) ||
+                   FAILED(VariantChangeType(&limit, const_cast<VARIANT*>(&Deref(c.arguments[1])), 0, VT_I4)))
+                 return DISP_E_TYPEMISMATCH;
+               const ULONGLONG until = GetTickCount64() + static_cast<ULONG>(limit.lVal);
+               bool found;
+               while (!(found = GetFileAttributesW(path.bstrVal) != INVALID_FILE_ATTRIBUTES) && GetTickCount64() < until)
+                 Sleep(20);
+               VariantClear(&path);
+               if (c.result) {
+                 c.result->vt = VT_BOOL;
+                 c.result->boolVal = found ? VARIANT_TRUE : VARIANT_FALSE;
+               }
+               return S_OK;
+             }});
   AddMember({L"ProcessId", 123, kGet, {}, false, [](MemberCall& c) {
                SetLong(c.result, static_cast<long>(GetCurrentProcessId()));
                return S_OK;

@@ -194,13 +194,28 @@ TEST(MainThreadCallsTest, WorkNotStartedWhenTheRunStopsIsWithdrawn) {
   });
   std::atomic<bool> stop{false};
   std::atomic<int> ran{0};
-  bool handedOver = true;
+  MainThreadCalls::Result result = MainThreadCalls::Result::kDone;
   // This thread pumps no messages yet: the work waits until the stop.
-  std::thread worker([&] { handedOver = calls.Run(window.Handle(), kMessageRunCalls, [&] { ++ran; }, [&] { return stop.load(); }); });
+  std::thread worker([&] { result = calls.Run(window.Handle(), kMessageRunCalls, [&] { ++ran; }, [&] { return stop.load(); }); });
   Sleep(200);
   stop = true;
   worker.join();
-  EXPECT_FALSE(handedOver);
+  EXPECT_EQ(result, MainThreadCalls::Result::kWithdrawn);
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(ran, 0);
+
+  // Nor does work wait for a thread that stays inside a long call: it is
+  // handed back, not run there.
+  stop = false;
+  std::atomic<bool> busy{false};
+  std::thread second([&] {
+    result = calls.Run(window.Handle(), kMessageRunCalls, [&] { ++ran; }, [&] { return stop.load(); },
+                       [&] { return busy.load(); });
+  });
+  Sleep(100);
+  busy = true;  // this thread "enters a call" after the work was handed over
+  second.join();
+  EXPECT_EQ(result, MainThreadCalls::Result::kBusy);
   platform::ProcessPendingMessages();
   EXPECT_EQ(ran, 0);
 

@@ -1,11 +1,12 @@
 #include "engine/builtins/dialogs/win32/main_thread_calls.h"
 
 #include <chrono>
+#include <optional>
 
 namespace orba::builtins::dialogs {
 
-bool MainThreadCalls::Run(HWND window, UINT message, std::function<void()> work,
-                          const std::function<bool()>& giveUp) {
+MainThreadCalls::Result MainThreadCalls::Run(HWND window, UINT message, std::function<void()> work,
+                                             const std::function<bool()>& giveUp, const std::function<bool()>& busy) {
   auto call = std::make_shared<Call>();
   call->work = std::move(work);
   {
@@ -15,17 +16,30 @@ bool MainThreadCalls::Run(HWND window, UINT message, std::function<void()> work,
   if (!PostMessageW(window, message, 0, 0)) {
     std::lock_guard lock(lock_);
     call->state = Call::State::kWithdrawn;
-    return false;
+    return Result::kWithdrawn;
   }
+  using Clock = std::chrono::steady_clock;
+  std::optional<Clock::time_point> busySince;
   std::unique_lock lock(lock_);
   for (;;) {
     if (call->state == Call::State::kDone) {
       if (call->failure) std::rethrow_exception(call->failure);
-      return true;
+      return Result::kDone;
     }
-    if (call->state == Call::State::kWaiting && giveUp()) {
-      call->state = Call::State::kWithdrawn;
-      return false;
+    if (call->state == Call::State::kWaiting) {
+      if (giveUp()) {
+        call->state = Call::State::kWithdrawn;
+        return Result::kWithdrawn;
+      }
+      if (busy && busy()) {
+        if (!busySince) busySince = Clock::now();
+        if (Clock::now() - *busySince >= std::chrono::milliseconds(kBusyPatienceMs)) {
+          call->state = Call::State::kWithdrawn;
+          return Result::kBusy;
+        }
+      } else {
+        busySince.reset();
+      }
     }
     changed_.wait_for(lock, std::chrono::milliseconds(50));
   }

@@ -18,12 +18,22 @@ namespace orba::builtins::dialogs {
 
 class MainThreadCalls {
  public:
+  enum class Result {
+    kDone,       // the work ran on the window's thread
+    kWithdrawn,  // `giveUp` said so before it started
+    kBusy,       // `busy` held for kBusyPatienceMs before it started
+  };
+  static constexpr int kBusyPatienceMs = 500;
+
   // Runs `work` on the thread of `window` and waits for it. While the work
   // has not started, `giveUp` is asked every 50 ms: true withdraws it (the
-  // run stops) and Run returns false. Work that has started always
-  // finishes first (a dialog closes itself when the run stops). An
-  // exception of the work is thrown again here, on the caller's thread.
-  bool Run(HWND window, UINT message, std::function<void()> work, const std::function<bool()>& giveUp);
+  // run stops). So is `busy` (when given): the window's thread waits
+  // inside a long call and will not come to the work soon; the caller may
+  // then do it itself. Work that has started always finishes first (a
+  // dialog closes itself when the run stops). An exception of the work is
+  // thrown again here, on the caller's thread.
+  Result Run(HWND window, UINT message, std::function<void()> work, const std::function<bool()>& giveUp,
+             const std::function<bool()>& busy = {});
   // On the window's thread, for `message`: runs what waits.
   void RunWaiting();
 

@@ -150,17 +150,29 @@ bool ScriptWindowsFamily::OnMainThread(int threadNumber, const std::function<voi
     return true;
   }
   if (!window_.Handle()) return false;
-  // The main thread waits inside an HTML form window: give it a moment,
-  // then do the work here.
-  for (int round = 0; round < kBusyRounds && mainThreadBusy_; ++round) {
+  // The main thread waits inside an object's method or a page action (an
+  // HTML form window's page, say): give it a moment, then do the work here.
+  const auto mainWaits = [this] { return registry_.Engine() && Engine().MainThreadWaiting(); };
+  for (int round = 0; round < kBusyRounds && mainWaits(); ++round) {
     PumpMessages(kBusyPumps);
     platform::SleepMs(kBusyWaitMs);
   }
-  if (mainThreadBusy_) {
+  if (mainWaits()) {
     work();
     return true;
   }
-  return calls_.Run(window_.Handle(), kMessageRunCalls, work, [this, threadNumber] { return MustClose(threadNumber); });
+  // It may start waiting after the work was handed over: the same then.
+  switch (calls_.Run(window_.Handle(), kMessageRunCalls, work, [this, threadNumber] { return MustClose(threadNumber); },
+                     mainWaits)) {
+    case MainThreadCalls::Result::kDone:
+      return true;
+    case MainThreadCalls::Result::kBusy:
+      work();
+      return true;
+    case MainThreadCalls::Result::kWithdrawn:
+      break;
+  }
+  return false;
 }
 
 BoxContext ScriptWindowsFamily::ContextFor(int threadNumber, BoxKind kind) {

@@ -68,10 +68,6 @@ class ScriptWindowsFamily : public BuiltinFamily, public ScriptWindows {
   // waits for it (at once when the caller is the main thread). False when
   // the run stopped before the work could start.
   bool OnMainThread(int threadNumber, const std::function<void()>& work);
-  // Set while the main thread waits inside an HTML form window: a script
-  // thread's window work then waits a little and, when the main thread is
-  // still busy, runs on the script thread itself.
-  void SetMainThreadBusy(bool busy) { mainThreadBusy_ = busy; }
   // Whether a window shown for `threadNumber` must close now: the run
   // stops, or CTRLTRD asked that worker to quit.
   bool MustClose(int threadNumber);
@@ -99,7 +95,6 @@ class ScriptWindowsFamily : public BuiltinFamily, public ScriptWindows {
   std::array<std::unique_ptr<dialogs::BalloonWindow>, kScriptThreadCount> balloons_;
   std::array<std::atomic<HWND>, kScriptThreadCount> balloonHandles_{};
   KeptPopupMenu popupMenu_;
-  std::atomic<bool> mainThreadBusy_{false};
 };
 
 // Adds the family (and makes it the registry's ScriptWindows) and registers
