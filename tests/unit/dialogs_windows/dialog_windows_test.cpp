@@ -133,6 +133,78 @@ TEST(ScriptBoxes, EveryBoxClosesWithItsCancelResultWhenTheRunStops) {
   }
 }
 
+// The program the shell starts for mailto: links, set for one test and put
+// back afterwards.
+class MailtoHandler {
+ public:
+  explicit MailtoHandler(const std::wstring& command) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, kKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr)) return;
+    wchar_t old[1024] = {};
+    DWORD bytes = sizeof old;
+    had_ = RegQueryValueExW(key_, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &bytes) == ERROR_SUCCESS;
+    old_ = old;
+    Set(command);
+  }
+  ~MailtoHandler() {
+    if (!key_) return;
+    if (had_) Set(old_);
+    else RegDeleteValueW(key_, nullptr);
+    RegCloseKey(key_);
+  }
+  bool ok() const { return key_ != nullptr; }
+
+ private:
+  static constexpr const wchar_t* kKey = L"mailto\\shell\\open\\command";
+  void Set(const std::wstring& value) {
+    RegSetValueExW(key_, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                   static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  }
+  HKEY key_ = nullptr;
+  bool had_ = false;
+  std::wstring old_;
+};
+
+// A link in a message box opens with the shell: Enter on the label's
+// focused link starts the program registered for mailto: (here cmd, which
+// writes what it was given into a file).
+TEST(ScriptBoxes, ALinkOpensWithTheShell) {
+  const std::u16string temp = platform::TempFolder();
+  const std::wstring written =
+      std::wstring(temp.begin(), temp.end()) + L"\\orba_link_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
+  DeleteFileW(written.c_str());
+  MailtoHandler handler(L"cmd.exe /c echo %1> \"" + written + L"\"");
+  ASSERT_TRUE(handler.ok());
+  std::optional<Placed> last;
+  std::atomic<bool> stop{false};
+  std::string opened;
+  std::thread clicker([&] {
+    HWND box = FindOwn(L"TUmsgDlg_orba");
+    HWND label = FindWindowExW(box, nullptr, L"SysLink", nullptr);
+    // Straight to the label, past the box's keyboard handling (which makes
+    // Enter the default button): focus goes to its first link.
+    SendMessageW(label, WM_SETFOCUS, 0, 0);
+    SendMessageW(label, WM_KEYDOWN, VK_RETURN, 0);
+    WaitUntil([&] {
+      opened.clear();
+      if (FILE* f = _wfopen(written.c_str(), L"rb")) {
+        char chunk[256];
+        for (size_t n; (n = fread(chunk, 1, sizeof chunk, f)) > 0;) opened.append(chunk, n);
+        fclose(f);
+      }
+      return opened.find("example.org") != std::string::npos;
+    });
+    stop = true;
+  });
+  MessageBoxRequest request;
+  request.text = u"Write to mailto:help@example.org please";
+  request.buttons = 1;
+  request.links = true;
+  RunMessageBox(request, ContextFor(last, stop));
+  clicker.join();
+  EXPECT_NE(opened.find("mailto:help@example.org"), std::string::npos) << opened;
+  DeleteFileW(written.c_str());
+}
+
 // An HDROP as the shell makes it for a drop of `paths`.
 HGLOBAL MakeDrop(const std::vector<std::wstring>& paths) {
   size_t chars = 1;
