@@ -88,6 +88,7 @@ void TFOya::StopRun() {
     editor->SetReadOnly(false);
   }
   shownPlace_ = {};
+  keyHook_.Stop();
   KillTimer(window_, kTimerActvWin);
   KillTimer(window_, kTimerBreakpoints);
   RestoreLayered();
@@ -119,6 +120,7 @@ void TFOya::StartRun(StepMode mode) {
   SetTimer(window_, kTimerActvWin, 500, nullptr);
   // Breakpoints set while the run goes on count from the next statement.
   SetTimer(window_, kTimerBreakpoints, 250, nullptr);
+  if (keyHook_.Start(window_, debugKeys_)) ShowCursor(TRUE);
   if (!session_->Start(std::move(program), scriptParams_, mode)) StopRun();
 }
 

@@ -49,6 +49,7 @@ TFOya::TFOya() {
     publicHeight_ = (*settings_.ratio)[1];
     printHeight_ = (*settings_.ratio)[2];
   }
+  for (int key = 0; key < kDebugKeyCount; ++key) debugKeys_[key] = settings_.KeyCode(static_cast<DebugKey>(key));
   options_ = std::make_unique<TFfontCs>(iniPath_);
   session_ = std::make_unique<DebugSession>(*this, SettingsFolder(true) + platform::PathSeparator() + u"KESTREL.LOG");
   newScriptPath_ = TempFolder() + platform::PathSeparator() + u"_$$$_.OBX";

@@ -30,6 +30,7 @@
 #include "kestrel/dialogs/small_dialogs.h"
 #include "kestrel/dialogs/tffontcs.h"
 #include "kestrel/view/tfmyedit.h"
+#include "kestrel/window/debug_key_hook.h"
 #include "kestrel/window/drop_target.h"
 
 namespace orba::kestrel {
@@ -216,6 +217,10 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   RECT lastFrontRect_{};
   std::vector<std::u16string> scriptMenu_;
   bool shown_ = false;
+  // The run keys (Stop, Run, Pause, Step In, Step Over) for the keyboard-hook
+  // library, when there is one.
+  std::array<int, kDebugKeyCount> debugKeys_{};
+  DebugKeyHook keyHook_;
   // Drops through OLE (RegisterDragDrop) besides WM_DROPFILES.
   bool oleStarted_ = false;
   FileDropTarget* dropTarget_ = nullptr;

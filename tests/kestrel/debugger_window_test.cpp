@@ -5,6 +5,7 @@
 // Step In and Step Over, Trace advancing by itself, Stop of an endless
 // loop, an error in the included file, an outside change to an open file,
 // and bad input. Screenshots of the paused window go to the artefacts.
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -174,6 +175,33 @@ TEST_F(DebuggerWindowTest, TraceAdvancesByItselfAndStopEndsAnEndlessLoop) {
   EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(1));
   EXPECT_EQ(CurrentLine(0), -1);
   EXPECT_TRUE(Enabled(kBtnLoad));
+}
+
+// The keyboard-hook library (here RecObx.dll, a double beside the test
+// program): a run hands it the window and the run keys (F4 to F8 by
+// default), a key it posts as message 0x8014 acts as if pressed in the
+// window, and the end of the run tells it to stop.
+TEST_F(DebuggerWindowTest, TheKeyboardHookLibraryGetsTheRunKeysAndItsKeysAct) {
+  HMODULE hook = GetModuleHandleW(L"RecObx.dll");
+  ASSERT_TRUE(hook) << "the window loads the library beside the program";
+  auto calls = reinterpret_cast<int(WINAPI*)(HWND*, int*, int*, int*)>(
+      reinterpret_cast<void*>(GetProcAddress(hook, "RecObxCalls")));
+  auto press = reinterpret_cast<BOOL(WINAPI*)(int)>(reinterpret_cast<void*>(GetProcAddress(hook, "RecObxPress")));
+  HWND given = nullptr;
+  std::array<int, 5> keys{};
+  int last = 0, stops = 0;
+  const int startsBefore = calls(&given, keys.data(), &last, &stops);
+  ASSERT_TRUE(OpenText(u"loop.obx", kEndlessScript));
+  Press(kBtnRun);
+  EXPECT_EQ(calls(&given, keys.data(), &last, &stops), startsBefore + 1);
+  EXPECT_EQ(given, window);
+  EXPECT_EQ(last, 4);
+  EXPECT_EQ(keys, (std::array<int, 5>{VK_F4, VK_F5, VK_F6, VK_F7, VK_F8}));
+  const int stopsBefore = stops;
+  ASSERT_TRUE(press(0));  // Stop
+  ASSERT_TRUE(RunEnded(5000));
+  calls(&given, keys.data(), &last, &stops);
+  EXPECT_GT(stops, stopsBefore);
 }
 
 TEST_F(DebuggerWindowTest, AnErrorInTheIncludedFileShowsItsTabAndLine) {
