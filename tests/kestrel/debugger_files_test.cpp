@@ -70,6 +70,28 @@ TEST_F(DebuggerWindowTest, DroppedFiles) {
   EXPECT_EQ(TabCaptions(Item(kTabs)), (std::vector<std::u16string>{u"loop"}));
 }
 
+// A shell link dropped on the window opens its target with the link's
+// arguments as the script's parameters.
+TEST_F(DebuggerWindowTest, ADroppedShellLinkOpensItsTargetWithItsArguments) {
+  WriteFileBytes(dir / u"params.obx", "PRINT PARAM_STR[0] + \"|\" + PARAM_STR[1]\r\n");
+  const std::u16string link = dir / u"params.lnk";
+  IShellLinkW* shellLink = nullptr;
+  ASSERT_TRUE(SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                         reinterpret_cast<void**>(&shellLink))));
+  const std::u16string target = dir / u"params.obx";
+  shellLink->SetPath(reinterpret_cast<const wchar_t*>(target.c_str()));
+  shellLink->SetArguments(L"a \"b c\"");
+  IPersistFile* file = nullptr;
+  ASSERT_TRUE(SUCCEEDED(shellLink->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file))));
+  EXPECT_TRUE(SUCCEEDED(file->Save(reinterpret_cast<const wchar_t*>(link.c_str()), TRUE)));
+  file->Release();
+  shellLink->Release();
+
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(DropOf(link)), 0);
+  EXPECT_EQ(WindowText(window), u"ORBA Debugger - params.obx");
+  EXPECT_EQ(RunToEnd(), u"a|b c\r\n");
+}
+
 // Types `name` into the save dialog and confirms it.
 void ChooseInSaveDialog(HWND dialog, const std::u16string& name) {
   // The file name field: a combo box's edit in the explorer-style dialog,
