@@ -1,5 +1,7 @@
 #include "browser/browser.h"
 
+#include <utility>
+
 #include "browser/devtools/connection.h"
 #include "browser/page.h"
 #include "engine/common/ini_file.h"
@@ -203,6 +205,23 @@ void Browser::OnEvent(const std::string& method, const Json& params, const std::
         const std::string id = info.value("targetId", "");
         opened_.push_back(id);
         connection_->Send("Target.attachToTarget", {{"targetId", id}, {"flatten", true}}, {}, true);
+        std::vector<std::string>& windows = openedBy_[opener];
+        windows.push_back(id);
+        std::vector<int>& doomed = closeWhenOpened_[opener];
+        if (std::erase(doomed, static_cast<int>(windows.size())) > 0)
+          connection_->Send("Target.closeTarget", {{"targetId", id}}, {}, true);
+      }
+    } else if (method == "Target.targetInfoChanged") {
+      const Json& info = params["targetInfo"];
+      const std::string id = info.value("targetId", "");
+      const std::string title = info.value("title", "");
+      if (info.value("type", "") == "page" && pages_.count(id) && !title.empty() && titles_[id] != title) {
+        titles_[id] = title;
+        AddEvent({BrowserEvent::Kind::kTitleChange, id, id, true, title});
+      }
+      // A frame in a process of its own tells its address here.
+      if (info.value("type", "") == "iframe") {
+        for (auto& [pageId, page] : pages_) page->NoteFrameAddress(id, info.value("url", ""));
       }
     } else if (method == "Target.attachedToTarget") {
       const Json& info = params["targetInfo"];
@@ -268,9 +287,39 @@ void Browser::Pump(int ms) {
   if (connection_) connection_->Poll(ms);
 }
 
+void Browser::RecordEvents(bool on) {
+  std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+  recordEvents_ = on;
+  if (!on) events_.clear();
+}
+
+std::vector<BrowserEvent> Browser::TakeEvents() {
+  std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+  return std::exchange(events_, {});
+}
+
+void Browser::AddEvent(BrowserEvent event) {
+  std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+  // Nobody takes them when the script never waits: the oldest go first.
+  constexpr size_t kMostKept = 10000;
+  if (!recordEvents_) return;
+  if (events_.size() >= kMostKept) events_.erase(events_.begin());
+  events_.push_back(std::move(event));
+}
+
+void Browser::CloseOpenedWindow(const std::string& opener, int ordinal) {
+  std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+  const std::vector<std::string>& windows = openedBy_[opener];
+  if (ordinal < 1) return;
+  if (static_cast<size_t>(ordinal) > windows.size()) closeWhenOpened_[opener].push_back(ordinal);
+  else if (IsOpen()) connection_->Send("Target.closeTarget", {{"targetId", windows[ordinal - 1]}}, {}, true);
+}
+
+
 void Browser::Close() {
   if (closed_) return;
   closed_ = true;
+  if (connection_) AddEvent({BrowserEvent::Kind::kQuit, current_, {}, true, {}});
   if (connection_ && connection_->IsOpen()) {
     if (settings_.attach.empty()) {
       connection_->Send("Browser.close", Json::object(), {}, true);

@@ -19,6 +19,29 @@ namespace orba::browser {
 
 class Page;
 
+// What the browser tells its script about its pages (the events of the
+// browser object), from the DevTools events: recorded only while someone
+// listens (Browser::RecordEvents), taken in order of arrival.
+struct BrowserEvent {
+  enum class Kind {
+    kBeforeNavigate,    // a document starts to be fetched into a frame
+    kNavigateComplete,  // a frame's new document has arrived
+    kDocumentComplete,  // a frame and its own frames have loaded
+    kDownloadBegin,     // the page started loading
+    kDownloadComplete,  // the page stopped loading
+    kTitleChange,       // text: the page's new title
+    kNewWindow,         // a page of ours (targetId) opens a window: its `ordinal`th
+    kNavigateError,     // a frame's document could not be fetched
+    kQuit,              // the browser has closed
+  };
+  Kind kind;
+  std::string targetId;  // the page
+  std::string frameId;   // the frame
+  bool top = false;      // the page's top frame
+  std::string text;      // the address (the title for kTitleChange)
+  int ordinal = 0;
+};
+
 struct LaunchSettings {
   std::u16string program;  // the browser to start; empty: the installed one
   bool headless = false;
@@ -66,6 +89,15 @@ class Browser {
   // The program the browser is (for paths it must read: files to upload).
   const std::u16string& Program() const { return settings_.program; }
 
+  // Records the events of the pages from now on (off: forgets them).
+  void RecordEvents(bool on);
+  // The events recorded since the last call, oldest first.
+  std::vector<BrowserEvent> TakeEvents();
+  void AddEvent(BrowserEvent event);
+  // Closes the `ordinal`th window `opener` opened (1 the first), now or
+  // as soon as it comes.
+  void CloseOpenedWindow(const std::string& opener, int ordinal);
+
  private:
   Browser() = default;
   bool Connect(const std::string& webSocketUrl, std::u16string* error);
@@ -85,6 +117,11 @@ class Browser {
   std::vector<std::string> opened_;                     // target ids this layer created or followed
   std::string current_;
   std::u16string lastDialog_;
+  bool recordEvents_ = false;
+  std::vector<BrowserEvent> events_;
+  std::map<std::string, std::string> titles_;  // the last title of each page, by target id
+  std::map<std::string, std::vector<std::string>> openedBy_;  // opener -> the windows it opened, in order
+  std::map<std::string, std::vector<int>> closeWhenOpened_;   // opener -> ordinals of windows to close on arrival
 };
 
 }  // namespace orba::browser

@@ -58,19 +58,60 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     ForgetContexts(session);
   } else if (method == "Page.frameNavigated") {
     const Json& frame = params["frame"];
-    if (!frame.contains("parentId") && session == sessionId_) {
-      mainFrame_ = frame.value("id", "");
-      url_ = frame.value("url", "") + frame.value("urlFragment", "");
+    const std::string id = frame.value("id", "");
+    const bool top = !frame.contains("parentId") && session == sessionId_;
+    const std::string url = frame.value("url", "") + frame.value("urlFragment", "");
+    if (top) {
+      mainFrame_ = id;
+      url_ = url;
+      topArriving_.clear();
+    } else if (session == sessionId_) {
+      TopArrived();  // a frame of the new top document
     }
-    contexts_.erase(frame.value("id", ""));
+    contexts_.erase(id);
+    frameUrls_[id] = url;
+    // A document that could not be fetched arrives as the browser's error page.
+    if (frame.contains("unreachableUrl")) Note(BrowserEvent::Kind::kNavigateError, id, top, frame.value("unreachableUrl", ""));
+    else Note(BrowserEvent::Kind::kNavigateComplete, id, top, url);
   } else if (method == "Page.navigatedWithinDocument") {
     if (params.value("frameId", "") == mainFrame_ && session == sessionId_) url_ = params.value("url", "");
+  } else if (method == "Page.windowOpen") {
+    // Before the window exists: the event counts which of this page's windows it is.
+    BrowserEvent e{BrowserEvent::Kind::kNewWindow, targetId_, mainFrame_, true, params.value("url", "")};
+    e.ordinal = ++windowsAnnounced_;
+    browser_.AddEvent(std::move(e));
+  } else if (method == "Page.frameStartedNavigating") {
+    const std::string id = params.value("frameId", "");
+    if (params.value("navigationType", "") == "differentDocument") {
+      // The address being fetched, until the document arrives (a frame of
+      // another site tells no more in this session).
+      frameUrls_[id] = params.value("url", "");
+      const bool top = IsTop(id, session);
+      if (top) topArriving_ = params.value("url", "");
+      Note(BrowserEvent::Kind::kBeforeNavigate, id, top, params.value("url", ""));
+    }
+  } else if (method == "Page.domContentEventFired") {
+    if (session == sessionId_) TopArrived();
   } else if (method == "Page.frameStartedLoading") {
-    if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) loading_ = true;
+    if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) {
+      if (!downloading_) Note(BrowserEvent::Kind::kDownloadBegin, params.value("frameId", ""), true, url_);
+      downloading_ = true;
+      loading_ = true;
+    }
   } else if (method == "Page.frameStoppedLoading") {
-    if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) loading_ = false;
+    const std::string id = params.value("frameId", "");
+    const bool top = id == mainFrame_ || mainFrame_.empty();
+    if (top) {
+      if (downloading_) Note(BrowserEvent::Kind::kDownloadComplete, id, true, url_);
+      downloading_ = false;
+      loading_ = false;
+    }
+    const auto url = frameUrls_.find(id);
+    Note(BrowserEvent::Kind::kDocumentComplete, id, top, url != frameUrls_.end() ? url->second : top ? url_ : "");
   } else if (method == "Page.frameDetached") {
     contexts_.erase(params.value("frameId", ""));
+    // A frame that moves to a process of its own ("swap") keeps its address.
+    if (params.value("reason", "") != "swap") frameUrls_.erase(params.value("frameId", ""));
   } else if (method == "Target.attachedToTarget") {
     // A frame of another site: its own process, its own session.
     const Json& info = params["targetInfo"];
@@ -99,6 +140,28 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
       }
     }
   }
+}
+
+// The browser does not always tell the arrival of a new top document
+// (Page.frameNavigated) when the document comes in a process of its own;
+// its frames or its content arriving tell it then.
+void Page::TopArrived() {
+  if (topArriving_.empty()) return;
+  url_ = topArriving_;
+  topArriving_.clear();
+  Note(BrowserEvent::Kind::kNavigateComplete, mainFrame_.empty() ? targetId_ : mainFrame_, true, url_);
+}
+
+bool Page::IsTop(const std::string& frameId, const std::string& session) const {
+  return session == sessionId_ && (frameId == mainFrame_ || frameId == targetId_);
+}
+
+void Page::NoteFrameAddress(const std::string& frameId, const std::string& url) {
+  if (frameSessions_.count(frameId) && !url.empty()) frameUrls_[frameId] = url;
+}
+
+void Page::Note(BrowserEvent::Kind kind, const std::string& frameId, bool top, const std::string& text) {
+  browser_.AddEvent({kind, targetId_, frameId, top, text});
 }
 
 devtools::Reply Page::Command(const std::string& method, const Json& params, const std::string& frameId) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/browser.h"
 #include "browser/devtools/types.h"
 
 namespace orba::browser {
@@ -48,6 +49,8 @@ class Page {
 
   // The id of our world in `frameId` (0 when the frame does not answer).
   int WorldContext(const std::string& frameId);
+  // The address of a frame in a process of its own, as the browser tells it.
+  void NoteFrameAddress(const std::string& frameId, const std::string& url);
 
   // Starts loading `url`; the page is busy until the top frame stops loading.
   bool Navigate(const std::string& url);
@@ -65,6 +68,10 @@ class Page {
   // The child of `parent` at `index` of its window.frames.
   std::string ChildAt(const std::string& parent, int index);
   void ForgetContexts(const std::string& session);
+  bool IsTop(const std::string& frameId, const std::string& session) const;
+  void TopArrived();
+  // Records an event of this page for the browser's listeners.
+  void Note(BrowserEvent::Kind kind, const std::string& frameId, bool top, const std::string& text);
 
   Browser& browser_;
   std::string targetId_, sessionId_, openerId_;
@@ -76,6 +83,10 @@ class Page {
   std::map<std::string, int> contexts_;                // frame id -> our world's context
   std::map<std::string, std::string> frameSessions_;  // frame id -> session of a frame in a process of its own
   std::map<std::string, std::string> frameParents_;   // such a frame -> its parent frame
+  std::map<std::string, std::string> frameUrls_;      // frame id -> its document's address
+  int windowsAnnounced_ = 0;                          // windows this page started to open
+  bool downloading_ = false;                          // the top frame's loading as its events tell it
+  std::string topArriving_;                           // the top document being fetched, until it is known to have come
 };
 
 // The world the rules run in.

@@ -97,7 +97,13 @@ void WriteStderr(std::string_view utf8);
 uint64_t TickCountMs();               // monotonic milliseconds
 void SleepMs(int milliseconds);
 // One round of processing the calling thread's pending window messages
-// (Windows); nothing to do on POSIX.
+// (Windows; none on POSIX), then the thread's message-round hook.
 void ProcessPendingMessages();
+// A function run at the end of each ProcessPendingMessages on the thread
+// that set it, so that events coming another way than as window messages
+// (the browser's, over its socket) are delivered where window messages are.
+// Null removes it.
+using MessageRoundHook = void (*)();
+void SetMessageRoundHook(MessageRoundHook hook);
 
 }  // namespace orba::platform

@@ -8,6 +8,7 @@
 #include "browser/os/program.h"
 #include "browser/page.h"
 #include "browser/script_result.h"
+#include "engine/builtins/browser/browser_events.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
 #include "engine/platform/platform.h"
@@ -288,6 +289,7 @@ Value StartBrowserObject(std::u16string* error) {
 }
 
 void EndRunBrowsers() {
+  DisconnectBrowserEvents(nullptr);  // no handler runs while the run ends
   std::vector<std::shared_ptr<browser::Browser>> open;
   {
     std::lock_guard<std::mutex> hold(runBrowsersLock);

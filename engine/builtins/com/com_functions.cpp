@@ -6,6 +6,7 @@
 #include "engine/automation/foreground.h"
 #include "engine/automation/window_search.h"
 #include "engine/builtins/arrays/array_reference.h"
+#include "engine/builtins/browser/browser_events.h"
 #include "engine/builtins/browser/browser_object.h"
 #include "engine/builtins/com/com_family.h"
 #include "engine/builtins/script_windows.h"
@@ -125,14 +126,26 @@ void OleEvent(ComFamily& family, BuiltinCall& call) {
     return call.Error(Msg(u"OleEvent: スレッドからの使用はできません", u"OleEvent: Can not be used from the thread"));
   PrepareThread(call);
   const Value& object = call.args.ValueAt(0);
+  // A browser of our own tells its events over the browser's protocol.
+  const bool ownBrowser = IsBrowserEventSource(object);
   if (TrimBlanks(call.args.Text(1)).empty()) {
-    family.events().Disconnect(&object);
+    if (ownBrowser) DisconnectBrowserEvents(&object);
+    else family.events().Disconnect(&object);
     return;
   }
   const std::u16string function = UpperCase(TrimBlanks(call.args.Text(3)));
   std::u16string fullName, module;
   if (!call.engine.ResolveFunction(function, call.context.frame, fullName, module))
     return call.Error(Msg(u"指定関数がありません:", u"") + function + Msg(u"", u":No specified function"));
+  if (ownBrowser) {
+    const auto runner = [&family](const std::u16string& context, const std::u16string& handler,
+                                  std::vector<Value>& parameters, int32_t id) {
+      family.RunEventHandler(context, handler, parameters, id);
+    };
+    if (!RouteBrowserEvent(object, call.args.Text(1), call.args.Text(2), fullName, module, runner))
+      call.Error(Msg(u"イベントの取得が出来ませんでした", u"Event was not able to be acquired"));
+    return;
+  }
   std::u16string error;
   switch (family.events().Connect(object, call.args.Text(1), call.args.Text(2), fullName, module, error)) {
     case com::EventSinks::Result::kConnected: return;

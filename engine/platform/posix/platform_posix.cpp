@@ -338,7 +338,15 @@ void SleepMs(int milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
-void ProcessPendingMessages() {}
+namespace {
+thread_local MessageRoundHook messageRoundHook = nullptr;
+}  // namespace
+
+void SetMessageRoundHook(MessageRoundHook hook) { messageRoundHook = hook; }
+
+void ProcessPendingMessages() {
+  if (messageRoundHook) messageRoundHook();
+}
 
 bool ReadShellLink(std::u16string_view, std::u16string& target, std::u16string& arguments) {
   target.clear();

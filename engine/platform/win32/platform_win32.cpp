@@ -314,12 +314,19 @@ void WriteHandle(DWORD which, std::string_view utf8) {
 void WriteStdout(std::string_view utf8) { WriteHandle(STD_OUTPUT_HANDLE, utf8); }
 void WriteStderr(std::string_view utf8) { WriteHandle(STD_ERROR_HANDLE, utf8); }
 
+namespace {
+thread_local MessageRoundHook messageRoundHook = nullptr;
+}  // namespace
+
+void SetMessageRoundHook(MessageRoundHook hook) { messageRoundHook = hook; }
+
 void ProcessPendingMessages() {
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  if (messageRoundHook) messageRoundHook();
 }
 
 }  // namespace orba::platform

@@ -2,6 +2,8 @@
 // calls by name (any case), values both ways, collections, frames, Quit.
 #include "engine/builtins/browser/browser_object.h"
 
+#include "engine/builtins/browser/browser_events.h"
+
 #include "tests/unit/browser/browser_fixture.h"
 
 namespace orba::testing {
@@ -38,7 +40,7 @@ TEST_F(BrowserObjectTest, DocumentElementsAndCollections) {
   // Busy until the page and its frames have loaded: each round waits for
   // the browser's next events.
   const uint64_t end = platform::TickCountMs() + kPageLimitMs;
-  while ((!lang::IsZero(Get(app, u"Busy")) || Text(Get(app, u"ReadyState")) != "4") && platform::TickCountMs() < end)
+  while ((lang::IsZero(Get(app, u"Busy")) == false || Text(Get(app, u"ReadyState")) != "4") && platform::TickCountMs() < end)
     browser_->Pump(50);
   EXPECT_EQ(Text(Get(app, u"BUSY")), "False");
   EXPECT_EQ(Text(Get(app, u"readystate")), "4");
@@ -86,15 +88,159 @@ TEST_F(BrowserObjectTest, FrameWindowsServeTheBrowserFunctions) {
   EXPECT_EQ(Utf16ToUtf8(d.text), "frame b");
 }
 
+// The browser object's events (OLEEVENT): what the handlers get, in order,
+// as the main script thread processes its messages.
+class BrowserEventsTest : public BrowserObjectTest {
+ protected:
+  struct Delivered {
+    int32_t id;
+    std::string function;
+    std::vector<Value> parameters;
+  };
+  void SetUp() override {
+    BrowserObjectTest::SetUp();
+    app_ = Value::Object(new BrowserObject(std::shared_ptr<browser::Browser>(browser_, [](browser::Browser*) {})));
+  }
+  void TearDown() override { builtins::DisconnectBrowserEvents(nullptr); }
+
+  bool Route(std::u16string_view event, std::u16string_view function, std::u16string_view iface = u"DWebBrowserEvents2") {
+    return builtins::RouteBrowserEvent(app_, iface, event, std::u16string(function), u"",
+                                       [this](const std::u16string&, const std::u16string& f, std::vector<Value>& p, int32_t id) {
+                                         got_.push_back({id, Utf16ToUtf8(f), p});
+                                         if (f == u"CANCEL") p[1] = Value::Boolean(true);
+                                       });
+  }
+  // Processes messages (which delivers the events) until `done` holds.
+  template <typename Done>
+  bool DeliverUntil(Done done) {
+    const uint64_t end = platform::TickCountMs() + kPageLimitMs;
+    while (!done() && platform::TickCountMs() < end) {
+      browser_->Pump(20);
+      platform::ProcessPendingMessages();
+    }
+    return done();
+  }
+  bool IsApp(const Value& v) const { return v.ObjectPointer() == app_.ObjectPointer(); }
+  // The position of the first event `id` for the top document (at `url`
+  // when given), or -1.
+  int TopEvent(int32_t id, const std::string& url = {}) const {
+    for (size_t i = 0; i < got_.size(); ++i) {
+      const std::vector<Value>& p = got_[i].parameters;
+      if (got_[i].id == id && p.size() > 1 && IsApp(p[0]) && (url.empty() || Text(p[1]) == url)) return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  Value app_;
+  std::vector<Delivered> got_;
+};
+
+TEST_F(BrowserEventsTest, ANavigationTellsItsStepsInOrder) {
+  for (auto [event, function] : {std::pair{u"BeforeNavigate2", u"fucBeforNav"}, {u"NAVIGATECOMPLETE2", u"onNav"},
+                                 {u"documentcomplete", u"fucDocComp"}, {u"TitleChange", u"onTitle"},
+                                 {u"DownloadBegin", u"onBegin"}, {u"DownloadComplete", u"onEnd"}})
+    ASSERT_TRUE(Route(event, function)) << Utf16ToUtf8(event);
+  const std::string url = server_->Url("/frames.html");
+  Get(app_, u"Navigate", {Value::String(Utf8ToUtf16(url))});
+  bool titled = false;
+  ASSERT_TRUE(DeliverUntil([&] {
+    for (const Delivered& d : got_) titled = titled || (d.id == 113 && Text(d.parameters.at(0)) == "Frames page");
+    return TopEvent(259, url) >= 0 && titled;
+  }));
+
+  const int before = TopEvent(250, url), navigated = TopEvent(252, url), complete = TopEvent(259, url);
+  ASSERT_GE(before, 0);
+  ASSERT_GE(navigated, 0);
+  EXPECT_LT(before, navigated);
+  EXPECT_LT(navigated, complete);
+  // BeforeNavigate2 (pDisp, URL, Flags, TargetFrameName, PostData, Headers, Cancel).
+  const Delivered& b = got_[before];
+  EXPECT_EQ(b.function, "FUCBEFORNAV");
+  ASSERT_EQ(b.parameters.size(), 7u);
+  EXPECT_EQ(Text(b.parameters[1]), url);
+  EXPECT_EQ(Text(b.parameters[6]), "False");
+  EXPECT_EQ(Text(got_[navigated].parameters[1]), url);
+  EXPECT_EQ(Text(got_[complete].parameters[1]), url);
+  // Each frame's document completes before the top one, with its own window.
+  int frameDocuments = 0;
+  for (int i = before; i < complete; ++i) {
+    if (got_[i].id != 259) continue;
+    ++frameDocuments;
+    EXPECT_TRUE(builtins::ScopeOf(got_[i].parameters[0]).has_value());
+    EXPECT_NE(Text(got_[i].parameters[1]).find("frame_"), std::string::npos);
+  }
+  EXPECT_GE(frameDocuments, 3);
+  // The page's loading and its title.
+  std::vector<int32_t> order;
+  for (int i = before; i <= complete; ++i) {
+    const Delivered& d = got_[i];
+    if (d.id == 106 || d.id == 104) order.push_back(d.id);
+  }
+  ASSERT_GE(order.size(), 2u);
+  EXPECT_EQ(order.front(), 106);
+  EXPECT_EQ(order.back(), 104);
+}
+
+TEST_F(BrowserEventsTest, RoutesAreFoundReplacedAndEnded) {
+  // Only the interface's own names; its GUID names it too.
+  EXPECT_FALSE(Route(u"DocumentComplete", u"f", u"DWebBrowserEvents"));
+  EXPECT_FALSE(Route(u"NoSuchEvent", u"f"));
+  EXPECT_FALSE(builtins::RouteBrowserEvent(Value::String(u"IE"), u"DWebBrowserEvents2", u"DocumentComplete", u"F", u"", {}));
+  ASSERT_TRUE(Route(u"DocumentComplete", u"first", u"{34a715a0-6587-11d0-924a-0020afc7ac4d}"));
+  // A second function for the same event takes its place.
+  ASSERT_TRUE(Route(u"DocumentComplete", u"second"));
+  Open("/form.html");
+  ASSERT_TRUE(DeliverUntil([&] { return TopEvent(259, server_->Url("/form.html")) >= 0; }));
+  for (const Delivered& d : got_) EXPECT_EQ(d.function, "SECOND");
+  // A document that cannot be fetched.
+  ASSERT_TRUE(Route(u"NavigateError", u"onError"));
+  Get(app_, u"Navigate", {Value::String(u"http://127.0.0.1:1/nothing.html")});
+  ASSERT_TRUE(DeliverUntil([&] { return TopEvent(271) >= 0; }));
+  EXPECT_EQ(Text(got_[TopEvent(271)].parameters[1]), "http://127.0.0.1:1/nothing.html");
+  // Once ended, nothing more is delivered.
+  builtins::DisconnectBrowserEvents(&app_);
+  got_.clear();
+  Open("/form.html");
+  for (int i = 0; i < 5; ++i) platform::ProcessPendingMessages();
+  EXPECT_TRUE(got_.empty());
+}
+
+TEST_F(BrowserEventsTest, ANewWindowCancelledIsClosedAgain) {
+  Open("/windows.html");
+  const std::string opener = browser_->CurrentPage()->TargetId();
+  ASSERT_TRUE(Route(u"NewWindow2", u"cancel"));
+  ASSERT_TRUE(Route(u"NewWindow3", u"onNewWindow3"));
+  EXPECT_TRUE(browser::ClickLink(Top(), u"Open window", 0, true, ctx_));
+  ASSERT_TRUE(DeliverUntil([&] { return got_.size() >= 2; }));
+  EXPECT_EQ(got_[0].id, 251);
+  EXPECT_EQ(got_[1].id, 273);
+  EXPECT_EQ(Text(got_[1].parameters.at(4)), server_->Url("/popup.html"));
+  // The new window goes, and the calls work on its opener again.
+  ASSERT_TRUE(DeliverUntil([&] { return browser_->CurrentPage() && browser_->CurrentPage()->TargetId() == opener; }));
+  EXPECT_EQ(BrowserTest::Get("after"), "");
+}
+
 TEST(BrowserObjectQuit, QuitEndsTheBrowser) {
   std::u16string error;
   std::shared_ptr<browser::Browser> b = browser::Browser::Launch(TestLaunchSettings(), &error);
   ASSERT_NE(b, nullptr) << Utf16ToUtf8(error);
   const std::u16string profile = b->ProfileFolder();
   const Value app = Value::Object(new BrowserObject(b));
+  int quits = 0;
+  ASSERT_TRUE(builtins::RouteBrowserEvent(app, u"DWebBrowserEvents2", u"OnQuit", u"fucQuit", u"",
+                                          [&](const std::u16string&, const std::u16string&, std::vector<Value>& p, int32_t id) {
+                                            EXPECT_EQ(id, 253);
+                                            EXPECT_TRUE(p.empty());
+                                            ++quits;
+                                          }));
   Value r;
   ASSERT_TRUE(com::AsAutomationObject(app)->Invoke(u"Quit", InvokeKind::kMethod, {}, nullptr, r).ok);
   EXPECT_FALSE(b->IsOpen());
+  // OnQuit once, at the next message round.
+  platform::ProcessPendingMessages();
+  platform::ProcessPendingMessages();
+  EXPECT_EQ(quits, 1);
+  builtins::DisconnectBrowserEvents(nullptr);
   EXPECT_FALSE(platform::DirectoryExists(profile));
   EXPECT_FALSE(com::AsAutomationObject(app)->Invoke(u"Busy", InvokeKind::kMethodOrGet, {}, nullptr, r).ok);
 }
