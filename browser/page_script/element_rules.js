@@ -22,6 +22,14 @@ function (req) {
     if (v == null) return text(el.getAttribute && el.getAttribute(p));
     return text(v);
   };
+  // The text upper-cased without white space, and whether `text` holds the
+  // characters of `wanted` in that order.
+  const letters = (s) => up(s).replace(/[\s\u0000-\u0020]+/g, '');
+  const hasInOrder = (text, wanted) => {
+    let i = 0;
+    for (let k = 0; k < text.length && i < wanted.length; k++) if (text[k] === wanted[i]) i++;
+    return i === wanted.length;
+  };
   const tagOf = (el) => up(el.tagName);
   const typeOf = (el) => up(el.type);
 
@@ -241,13 +249,20 @@ function (req) {
       }
     }
     if (!test) {
+      let byText;
       if (partial) {
-        test = (a) => up(a.innerText).indexOf(wanted) >= 0;
+        byText = (a) => up(a.innerText).indexOf(wanted) >= 0;
       } else {
         const blank = trim(wanted) === '';
         const w = blank ? wanted : trim(wanted);
-        test = (a) => (blank ? up(a.innerText) : trim(up(a.innerText))) === w;
+        byText = (a) => (blank ? up(a.innerText) : trim(up(a.innerText))) === w;
       }
+      // innerText walks the laid-out page for every link it is asked of. Its
+      // letters are those of textContent less the hidden parts, in order:
+      // a link whose textContent lacks the wanted letters is passed over
+      // without asking.
+      const needed = letters(wanted);
+      test = (a) => hasInOrder(letters(a.textContent), needed) && byText(a);
     }
     return walk((doc) => {
       const list = doc.getElementsByTagName('A');

@@ -211,6 +211,9 @@ TEST_F(ElementRules, LinksByTextPrefixAndCount) {
       {"TITLE=First link", 0, true, true, "link one"},
       {"CLASS=nav", 2, true, true, "link two"},
       {"no such link", 0, false, false, ""},
+      // The text as shown: a hidden part does not count.
+      {"Fourth link", 0, true, true, "link four"},
+      {"Fourth hidden link", 0, false, false, ""},
   };
   for (const Row& r : rows) {
     Open("/form.html");
