@@ -5,7 +5,8 @@
 //
 // PrintLine, ShowError and AskAbort may come from a script thread (THREAD)
 // as well as from the thread that runs the script; the engine makes them one
-// at a time. StatementHook and Idle come from the script's own thread only.
+// at a time. StatementHook and Idle come from the script's own thread only;
+// SuspendDebugKey from whichever script thread presses a key.
 #pragma once
 
 #include <string>
@@ -39,6 +40,10 @@ class EngineHost : public LoaderHost {
   // P_ORBA_REEXEC): the debugger starts it again, the command-line
   // interpreter runs it once more.
   virtual void RequestRerun() {}
+  // Around each real key the script presses itself (KBD, SCKEY, ...), on
+  // the pressing script thread: a debugger's keyboard hook stands aside
+  // for `key` (suspend) and watches it again afterwards (resume).
+  virtual void SuspendDebugKey(bool suspend, int key) {}
 };
 
 }  // namespace orba::lang

@@ -78,6 +78,10 @@ class SessionWindow {
   // The script asked to be run again once this run has ended (POFF with
   // P_ORBA_REEXEC); comes before RunEnded, on a script thread.
   virtual void RerunRequested() = 0;
+  // Around each real key the script presses itself, on the pressing script
+  // thread, which waits for the call: a keyboard hook of the run keys
+  // stands aside for `key` (suspend) and watches it again (resume).
+  virtual void SuspendDebugKey(bool suspend, int key) {}
 };
 
 class DebugSession : private lang::EngineHost {
@@ -127,6 +131,7 @@ class DebugSession : private lang::EngineHost {
   bool WantsStatementHook() const override { return true; }
   bool StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) override;
   void RequestRerun() override { window_.RerunRequested(); }
+  void SuspendDebugKey(bool suspend, int key) override { window_.SuspendDebugKey(suspend, key); }
 
   // The running function a statement belongs to, by its depth in the main
   // script's call chain: step over runs deeper statements without stopping

@@ -13,6 +13,7 @@ DebugKeyHook::DebugKeyHook() {
   if (!library_) return;
   start_ = reinterpret_cast<StartEntry>(reinterpret_cast<void*>(GetProcAddress(library_, "Start_DebgK")));
   stop_ = reinterpret_cast<StopEntry>(reinterpret_cast<void*>(GetProcAddress(library_, "Stop_DebgK")));
+  suspend_ = reinterpret_cast<SuspendEntry>(reinterpret_cast<void*>(GetProcAddress(library_, "Mukou_DebgK")));
 }
 
 DebugKeyHook::~DebugKeyHook() {
@@ -28,6 +29,12 @@ bool DebugKeyHook::Start(HWND window, const std::array<int, 5>& keys) {
 
 void DebugKeyHook::Stop() {
   if (stop_) stop_();
+}
+
+bool DebugKeyHook::Suspend(bool suspend) {
+  if (!suspend_) return false;
+  suspend_(suspend ? 1 : 0);
+  return true;
 }
 
 }  // namespace orba::kestrel

@@ -3,7 +3,7 @@
 // lines, trace and breakpoints.
 #include "kestrel/window/tfoya.h"
 
-
+#include <algorithm>
 #include <array>
 
 #include "engine/common/message_box.h"
@@ -256,6 +256,16 @@ void TFOya::ShowError(const std::u16string& text) { ShowEngineText(text, kMbOk |
 
 bool TFOya::AskAbort(const std::u16string& text) {
   return ShowEngineText(text, kMbYesNo | kMbIconWarning) != kIdNo;
+}
+
+void TFOya::SuspendDebugKey(bool suspend, int key) {
+  // Only the run keys concern the library. It is told on the window's
+  // thread, the one that started it; the pressing thread waits, so the
+  // library stands aside before the key goes out and watches again after
+  // it. (The window's own messages go on by themselves meanwhile.)
+  if (!keyHook_.CanSuspend() || key <= 0) return;
+  if (std::find(debugKeys_.begin(), debugKeys_.end(), key) == debugKeys_.end()) return;
+  SendMessageW(window_, kMsgSuspendKey, suspend ? 1 : 0, key);
 }
 
 void TFOya::RunEnded(lang::RunResult) { PostMessageW(window_, kMsgRunEnded, 0, 0); }

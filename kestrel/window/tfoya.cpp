@@ -355,6 +355,9 @@ LRESULT TFOya::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case kMsgRunEnded:
       RunHasEnded();
       return 0;
+    case kMsgSuspendKey:
+      keyHook_.Suspend(wParam != 0);
+      return 0;
     case WM_CLOSE:
       if (CloseQuery()) DestroyWindow(window_);
       return 0;

@@ -43,6 +43,8 @@ inline constexpr UINT kMsgAtStatement = WM_APP + 0x101;  // from the script thre
 inline constexpr UINT kMsgEngineText = WM_APP + 0x102;   // an error, question or notice, sent
 inline constexpr UINT kMsgRunEnded = WM_APP + 0x103;     // posted
 inline constexpr UINT kMsgPrinted = WM_APP + 0x104;      // posted once per batch of lines
+// WM_APP + 0x105: a file dropped through OLE (drop_target.h)
+inline constexpr UINT kMsgSuspendKey = WM_APP + 0x106;   // wParam: 1 suspend, 0 resume; sent
 
 // The window's controls.
 namespace oya_ids {
@@ -122,6 +124,7 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   void ShowNotice(const std::u16string& text) override { ShowEngineText(text, 0); }
   void RunEnded(lang::RunResult result) override;
   void RerunRequested() override { restartRequest_ = true; }
+  void SuspendDebugKey(bool suspend, int key) override;
   int ShowEngineText(const std::u16string& text, unsigned style);
 
   // ---- variable_grids.cpp ----

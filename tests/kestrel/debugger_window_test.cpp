@@ -204,6 +204,51 @@ TEST_F(DebuggerWindowTest, TheKeyboardHookLibraryGetsTheRunKeysAndItsKeysAct) {
   EXPECT_GT(stops, stopsBefore);
 }
 
+// A script that presses a run key itself (F6, Pause, typed into another
+// program) makes the library stand aside for that key and watch again
+// afterwards: the run is not paused by its own key press, other keys do
+// not concern the library, and a run key the user presses later acts
+// through the library again. (The double watches the real keyboard with a
+// low-level hook here, as a real library would.)
+TEST_F(DebuggerWindowTest, TheKeyboardHookStandsAsideWhileTheScriptPressesRunKeys) {
+  HMODULE hook = GetModuleHandleW(L"RecObx.dll");
+  ASSERT_TRUE(hook);
+  auto watchKeys = reinterpret_cast<void(WINAPI*)(BOOL)>(reinterpret_cast<void*>(GetProcAddress(hook, "RecObxWatchKeys")));
+  auto readLog = reinterpret_cast<int(WINAPI*)(wchar_t*, int)>(reinterpret_cast<void*>(GetProcAddress(hook, "RecObxLog")));
+  std::array<wchar_t, 256> log{};
+  watchKeys(TRUE);
+  struct Unwatch {
+    decltype(watchKeys) watch;
+    ~Unwatch() { watch(FALSE); }
+  } unwatch{watchKeys};
+  // The keys go to a window of their own, not to the debugger.
+  HWND target = CreateWindowExW(0, L"EDIT", L"", WS_POPUP | WS_BORDER | WS_VISIBLE, 0, 0, 200, 40, nullptr, nullptr,
+                                nullptr, nullptr);
+  ASSERT_TRUE(target);
+  SetForegroundWindow(target);
+  SetFocus(target);
+  ASSERT_TRUE(OpenText(u"keys.obx", "KBD(VK_F6)\r\nKBD(VK_A)\r\nPRINT \"typed\"\r\n"));
+  EXPECT_EQ(RunToEnd(), u"typed\r\n");
+  EXPECT_EQ(readLog(log.data(), static_cast<int>(log.size())), 0) << "every stand-aside is ended";
+  EXPECT_EQ(std::wstring(log.data()), L"S,k117,R,");
+
+  ASSERT_TRUE(OpenText(u"loop.obx", kEndlessScript));
+  Press(kBtnRun);
+  SetForegroundWindow(target);
+  SetFocus(target);
+  INPUT f4[2]{};
+  for (INPUT& in : f4) {
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = VK_F4;
+  }
+  f4[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, f4, sizeof(INPUT));
+  EXPECT_TRUE(RunEnded(5000)) << "F4 (Stop) reached the window through the library";
+  readLog(log.data(), static_cast<int>(log.size()));
+  EXPECT_EQ(std::wstring(log.data()), L"S,k117,R,K115,");
+  DestroyWindow(target);
+}
+
 TEST_F(DebuggerWindowTest, AnErrorInTheIncludedFileShowsItsTabAndLine) {
   WriteFileBytes(dir / u"dbg_lib.obx", "FUNCTION TWICE(X)\r\n  DIM A[2]\r\n  A[X] = 1\r\n  RESULT = 1\r\nFEND\r\n");
   ASSERT_TRUE(Open(dir / u"main.obx"));

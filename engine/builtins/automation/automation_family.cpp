@@ -40,6 +40,10 @@ void EngineAutomationHost::SuspendHotKeys(bool suspend, int key) {
   if (registry_.Windows()) registry_.Windows()->SuspendHotKeys(suspend, key);
 }
 
+void EngineAutomationHost::SuspendDebugKey(bool suspend, int key) {
+  if (lang::TUScript* engine = registry_.Engine()) engine->Host().SuspendDebugKey(suspend, key);
+}
+
 void AutomationFamily::EndOfRun() {
   automation::ReleaseHeldInput(state_);
   automation::StartInputRun(state_);

@@ -28,6 +28,8 @@ class EngineAutomationHost : public automation::AutomationHost {
   automation::WindowHandle MainBalloonWindow() override;
   automation::WindowHandle ThreadBalloonWindow(int slot) override;
   void SuspendHotKeys(bool suspend, int key) override;
+  // The engine's host (the debugger's keyboard hook).
+  void SuspendDebugKey(bool suspend, int key) override;
 
  private:
   BuiltinRegistry& registry_;
