@@ -9,6 +9,7 @@
 #include "engine/common/paths.h"
 #include "engine/common/startup.h"
 #include "engine/platform/platform.h"
+#include "kestrel/window/toolbar_images.h"
 
 namespace orba::kestrel {
 namespace {
@@ -35,7 +36,7 @@ constexpr ButtonSpec kRunButtons[] = {
     {kBtnStop, u"Stop", u"Stop", kKeyStop},     {kBtnStepIn, u"Step In", u"Step In", kKeyStepIn},
     {kBtnStepOver, u"Step Over", u"Step Over", kKeyStepOver},
 };
-constexpr int kRunButtonWidth = 58;
+constexpr int kRunButtonWidth = 42;
 
 TFOya* g_window = nullptr;  // the message loop's key preview reaches it
 
@@ -61,6 +62,7 @@ TFOya::~TFOya() {
   session_.reset();
   options_.reset();  // writes the editor settings
   if (font_) DeleteObject(font_);
+  for (HICON image : buttonImages_) DestroyIcon(image);
   if (oleStarted_) OleUninitialize();
 }
 
@@ -146,7 +148,10 @@ void TFOya::CreateControls() {
   };
 
   for (const ButtonSpec& b : kRunButtons) {
-    HWND button = make(L"BUTTON", b.caption, BS_PUSHBUTTON | WS_TABSTOP, b.id);
+    // A picture on the face; the name stays the window text.
+    HWND button = make(L"BUTTON", b.caption, BS_PUSHBUTTON | BS_ICON | WS_TABSTOP, b.id);
+    buttonImages_.push_back(MakeRunButtonImage(b.id));
+    SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(buttonImages_.back()));
     std::u16string text = b.hint;
     if (b.key >= 0) text += settings_.HintSuffix(static_cast<DebugKey>(b.key));
     hint(button, text);

@@ -182,6 +182,7 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   HWND stopWindow_ = nullptr;  // TFTeisi, "STOP"
   HWND tooltip_ = nullptr;
   HFONT font_ = nullptr;
+  std::vector<HICON> buttonImages_;  // the run buttons' pictures
   std::unique_ptr<TFfontCs> options_;
   std::unique_ptr<DebugSession> session_;
   DebuggerSettings settings_;

@@ -5,6 +5,7 @@
 // Step In and Step Over, Trace advancing by itself, Stop of an endless
 // loop, an error in the included file, an outside change to an open file,
 // and bad input. Screenshots of the paused window go to the artefacts.
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -58,6 +59,73 @@ TEST_F(DebuggerWindowTest, TabsRunBreakpointGridsAndAnEditedVariable) {
     ASSERT_TRUE(PumpUntil([&] { return Has(GridRows(grid), u"B=99"); }));
   }
   EXPECT_EQ(RunToEnd(), u"B=99\r\nG=5\r\n");
+}
+
+// The seven run buttons show pictures of their own (each different, drawn
+// on a transparent ground) and keep their names as window text, their
+// hints with the function keys, and the enabled states of an idle window.
+TEST_F(DebuggerWindowTest, TheRunButtonsShowPicturesAndKeepNamesHintsAndStates) {
+  HWND tips = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), [](HWND w, LPARAM found) -> BOOL {
+    wchar_t cls[64] = {};
+    GetClassNameW(w, cls, 64);
+    if (lstrcmpiW(cls, TOOLTIPS_CLASSW) != 0) return TRUE;
+    *reinterpret_cast<HWND*>(found) = w;
+    return FALSE;
+  }, reinterpret_cast<LPARAM>(&tips));
+  ASSERT_TRUE(tips);
+  struct Case {
+    WORD id;
+    std::u16string_view name, hint;
+    bool enabled;
+  };
+  const Case cases[] = {
+      {kBtnLoad, u"Load", u"Load (Alt+L)", true}, {kBtnSave, u"Save", u"Save (Alt+S)", false},
+      {kBtnRun, u"Run", u"Run (F5)", false},       {kBtnPause, u"Pause", u"Pause (F6)", false},
+      {kBtnStop, u"Stop", u"Stop (F4)", false},    {kBtnStepIn, u"Step In", u"Step In (F7)", false},
+      {kBtnStepOver, u"Step Over", u"Step Over (F8)", false},
+  };
+  std::vector<std::vector<uint32_t>> pictures;
+  for (const Case& c : cases) {
+    HWND button = Item(c.id);
+    SCOPED_TRACE(Utf8(std::u16string(c.name)));
+    EXPECT_EQ(WindowText(button), c.name);
+    EXPECT_EQ(Enabled(c.id), c.enabled);
+    RECT r{};
+    GetWindowRect(button, &r);
+    EXPECT_EQ(r.right - r.left, 42);
+    wchar_t hint[80] = {};
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = window;
+    tool.uId = reinterpret_cast<UINT_PTR>(button);
+    tool.lpszText = hint;
+    SendMessageW(tips, TTM_GETTEXTW, 80, reinterpret_cast<LPARAM>(&tool));
+    EXPECT_EQ(std::u16string(reinterpret_cast<const char16_t*>(hint)), c.hint);
+
+    HICON image = reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+    ASSERT_TRUE(image);
+    ICONINFO info{};
+    ASSERT_TRUE(GetIconInfo(image, &info));
+    BITMAPINFO format{};
+    format.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    format.bmiHeader.biWidth = 16;
+    format.bmiHeader.biHeight = -16;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    std::vector<uint32_t> pixels(16 * 16);
+    HDC dc = GetDC(nullptr);
+    EXPECT_EQ(GetDIBits(dc, info.hbmColor, 0, 16, pixels.data(), &format, DIB_RGB_COLORS), 16);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(info.hbmColor);
+    DeleteObject(info.hbmMask);
+    const auto opaque = std::count_if(pixels.begin(), pixels.end(), [](uint32_t p) { return (p >> 24) == 0xFF; });
+    EXPECT_GT(opaque, 20) << "something is drawn";
+    EXPECT_GT(256 - opaque, 40) << "on a transparent ground";
+    for (const std::vector<uint32_t>& other : pictures) EXPECT_NE(other, pixels) << "a picture of its own";
+    pictures.push_back(pixels);
+  }
+  Screenshot(window, u"debugger_toolbar_idle");
 }
 
 // The caret's line gets a breakpoint with a condition typed in the Option
