@@ -101,6 +101,17 @@ bool GetKeyStateOf(AutomationState& state, int64_t key) {
   return pressed;
 }
 
+void NoteButtonPresses(AutomationState& state) {
+  InputState& input = state.input();
+  for (int button : {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON}) {
+    if (!(GetAsyncKeyState(button) & 0x8001)) continue;
+    // Noted under the script's name of the button, as GETKEYSTATE asks.
+    int scriptKey = button;
+    if (input.buttonsSwapped() && button != VK_MBUTTON) scriptKey = button == VK_LBUTTON ? VK_RBUTTON : VK_LBUTTON;
+    input.NoteButton(scriptKey);
+  }
+}
+
 int64_t MouseCursorNumber() {
   static const LPCWSTR kCursors[] = {IDC_APPSTARTING, IDC_ARROW,   IDC_CROSS,    IDC_HAND,     IDC_HELP,   IDC_IBEAM,
                                      IDC_ICON,        IDC_NO,      IDC_SIZE,     IDC_SIZEALL,  IDC_SIZENESW,

@@ -20,6 +20,12 @@ inline constexpr int64_t kToggleIme = 10004;
 // presses this engine noted). Unknown codes are FALSE.
 bool GetKeyStateOf(AutomationState& state, int64_t key);
 
+// Notes the left, right and middle buttons that are down or were pressed
+// since the last look, for GETKEYSTATE (the debugger's timer does this
+// every second, so a click between two queries is not lost to whoever
+// else looked at the buttons).
+void NoteButtonPresses(AutomationState& state);
+
 // MUSCUR (): the cursor over the window under the mouse as 1 to 16 (the
 // CUR_ constants: app-starting, arrow, cross, hand, help, I-beam, icon, no,
 // size, size-all, NE-SW, N-S, NW-SE, W-E, up-arrow, wait), or any other

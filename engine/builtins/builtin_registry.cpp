@@ -195,6 +195,10 @@ void BuiltinRegistry::EndOfThread(int threadNumber) {
   for (auto& family : families_) family->EndOfThread(threadNumber);
 }
 
+void BuiltinRegistry::HostTimerTick() {
+  for (auto& family : families_) family->HostTimerTick();
+}
+
 void BuiltinRegistry::EndOfRun() {
   for (auto& family : families_) family->EndOfRun();
   // Every run starts with the same floating-point control word.

@@ -36,6 +36,11 @@ class BuiltinFamily {
   virtual void EndOfThread(int threadNumber) {}
   // The end-of-run clean-up (close files, release keys, ...).
   virtual void EndOfRun() {}
+  // The debugger window's one-second timer, on the window's thread while a
+  // run is on (not while the main script waits inside an object's method):
+  // periodic duties such as a processor-load sample or noting mouse-button
+  // presses.
+  virtual void HostTimerTick() {}
 };
 
 class BuiltinRegistry : public lang::BuiltinLibrary {
@@ -100,6 +105,8 @@ class BuiltinRegistry : public lang::BuiltinLibrary {
   void EndOfThread(int threadNumber) override;
   lang::ArgumentPassing PassingOf(int code, int position) const override;
   void EndOfRun() override;
+  // The debugger's timer: every family's HostTimerTick.
+  void HostTimerTick();
   std::optional<lang::CallOutcome> CallDll(std::u16string_view declaredName, std::u16string_view declaration,
                                            const lang::CallSite& call, lang::EvalContext& context) override {
     if (!dllCall_) return std::nullopt;

@@ -107,6 +107,11 @@ void DebugSession::Join() {
   thread_ = nullptr;
 }
 
+void DebugSession::TimerTick() {
+  if (!active_.load() || engine_->MainThreadWaiting()) return;
+  builtins_->HostTimerTick();
+}
+
 void DebugSession::Continue(StepMode mode) {
   stepMode_ = static_cast<int>(mode);
   if (runState_.load() == kPaused) runState_ = kRunning;

@@ -121,6 +121,11 @@ class DebugSession : private lang::EngineHost {
   void SetTrace(bool on, int delayMs);
   // The breakpoints of every tab (replaced as a whole).
   void SetBreakpoints(BreakpointTable table);
+  // The window's one-second timer: while a run is on, the engine's periodic
+  // duties (a processor-load sample for CPUUSERATE, mouse-button presses
+  // noted for GETKEYSTATE). They rest while the main script waits inside
+  // an object's method.
+  void TimerTick();
 
  private:
   // ---- EngineHost (script threads) ----

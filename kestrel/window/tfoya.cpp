@@ -324,7 +324,10 @@ LRESULT TFOya::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_NOTIFY:
       return Notify(reinterpret_cast<NMHDR*>(lParam));
     case WM_TIMER:
-      if (wParam == kTimerMin) WatchFiles();
+      if (wParam == kTimerMin) {
+        session_->TimerTick();
+        WatchFiles();
+      }
       if (wParam == kTimerActvWin) TranslucentForeground();
       if (wParam == kTimerBreakpoints) PushBreakpoints();
       return 0;

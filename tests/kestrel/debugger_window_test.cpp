@@ -317,6 +317,55 @@ TEST_F(DebuggerWindowTest, TheKeyboardHookStandsAsideWhileTheScriptPressesRunKey
   DestroyWindow(target);
 }
 
+// The window's one-second timer notes the mouse buttons pressed while a
+// script runs, for GETKEYSTATE: a click the script looks for only later
+// still counts once, even when something else has read the button's
+// "pressed since" state meanwhile (here the test itself). While the main
+// script waits inside an object's method the timer rests, so a click in
+// that time is not noted. (OrbaTest.Server's WaitForFile keeps the script
+// waiting until the test makes the file.)
+TEST_F(DebuggerWindowTest, TheTimerNotesClicksForTheScriptButRestsWhileItWaitsInAnObject) {
+  HWND target = CreateWindowExW(0, L"STATIC", L"click here", WS_POPUP | WS_BORDER | WS_VISIBLE, 1060, 100, 160, 100,
+                                nullptr, nullptr, nullptr, nullptr);
+  ASSERT_TRUE(target);
+  auto click = [&] {
+    SetCursorPos(1140, 150);
+    INPUT press[2]{};
+    press[0].type = press[1].type = INPUT_MOUSE;
+    press[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    press[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, press, sizeof(INPUT));
+    // A tick of the timer or two, then the button's "pressed since" state
+    // is read here, so only a note can tell the script of the click.
+    PumpUntil([] { return false; }, 2200);
+    GetAsyncKeyState(VK_LBUTTON);
+  };
+  auto printed = [&](std::u16string_view text) {
+    return PumpUntil([&] { return Printed().find(text) != std::u16string::npos; }, 20000);
+  };
+  ASSERT_TRUE(OpenText(u"clicks.obx",
+                       "SERVER = CREATEOLEOBJ(\"OrbaTest.Server\")\r\n"
+                       "PRINT \"ready\"\r\n"
+                       "WHILE FOPEN(\"one.flag\", F_EXISTS) = FALSE\r\n"
+                       "  SLEEP(0.05)\r\n"
+                       "WEND\r\n"
+                       "PRINT \"noted \" + GETKEYSTATE(VK_LBUTTON)\r\n"
+                       "PRINT \"waited \" + SERVER.WaitForFile(\"two.flag\", 20000)\r\n"
+                       "PRINT \"noted \" + GETKEYSTATE(VK_LBUTTON)\r\n"));
+  Press(kBtnRun);
+  ASSERT_TRUE(printed(u"ready"));
+  click();
+  WriteFileBytes(dir / u"one.flag", "1");
+  ASSERT_TRUE(printed(u"noted "));
+  // Inside the object's method now (it started a moment after the line).
+  PumpUntil([] { return false; }, 500);
+  click();
+  WriteFileBytes(dir / u"two.flag", "2");
+  ASSERT_TRUE(RunEnded());
+  EXPECT_EQ(Printed(), u"ready\r\nnoted True\r\nwaited True\r\nnoted False\r\n");
+  DestroyWindow(target);
+}
+
 TEST_F(DebuggerWindowTest, AnErrorInTheIncludedFileShowsItsTabAndLine) {
   WriteFileBytes(dir / u"dbg_lib.obx", "FUNCTION TWICE(X)\r\n  DIM A[2]\r\n  A[X] = 1\r\n  RESULT = 1\r\nFEND\r\n");
   ASSERT_TRUE(Open(dir / u"main.obx"));

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "engine/automation/input_release.h"
+#include "engine/automation/key_state.h"
 #include "engine/lang/engine.h"
 #include "engine/platform/platform.h"
 
@@ -50,6 +51,8 @@ void AutomationFamily::EndOfRun() {
   state_.ResetForRun();
   state_.ClearSearchMemory();
 }
+
+void AutomationFamily::HostTimerTick() { automation::NoteButtonPresses(state_); }
 
 void RegisterOnState(BuiltinRegistry& registry, AutomationFamily& family,
                      std::initializer_list<NamedAutomationFunction> functions) {

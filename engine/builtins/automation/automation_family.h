@@ -45,6 +45,8 @@ class AutomationFamily : public BuiltinFamily {
   // does not outlive the run either. Buttons and keys the script left
   // pressed are released.
   void EndOfRun() override;
+  // The debugger's timer: mouse-button presses are noted for GETKEYSTATE.
+  void HostTimerTick() override;
 
  private:
   EngineAutomationHost host_;

@@ -31,6 +31,16 @@ class SystemFamily final : public BuiltinFamily {
     load_.reset();
   }
 
+  // The debugger's timer samples while the query is open, so a call reads
+  // the load of the last second. A call taking its first sample holds the
+  // lock meanwhile: that tick is left out rather than kept waiting.
+  void HostTimerTick() override {
+    std::unique_lock lock(lock_, std::try_to_lock);
+    if (!lock.owns_lock() || !load_) return;
+    lastSample_ = platform::TickCountMs();
+    last_ = load_->Sample() ? load_->Percent() : -1;
+  }
+
   Value ProcessorLoad(lang::TUScript& engine) {
     std::lock_guard lock(lock_);
     if (!load_) {
@@ -41,8 +51,9 @@ class SystemFamily final : public BuiltinFamily {
       lastSample_ = platform::TickCountMs();
       last_ = load_->Percent();
     } else if (platform::TickCountMs() - lastSample_ >= 1000) {
-      // No timer samples between calls here: a call a second or more after
-      // the last sample measures the time in between.
+      // No timer sampled in between (there is none outside the debugger):
+      // a call a second or more after the last sample measures the time in
+      // between.
       if (!load_->Sample()) return Failed();
       lastSample_ = platform::TickCountMs();
       last_ = load_->Percent();
