@@ -192,6 +192,7 @@ Page* Browser::AddPage(const std::string& targetId, const std::string& sessionId
   Page* p = page.get();
   pages_[targetId] = std::move(page);
   p->Start();
+  if (holdBefore_ || holdError_) SendInterception(sessionId);
   return p;
 }
 
@@ -284,13 +285,18 @@ Page* Browser::CurrentPage() {
 }
 
 void Browser::Pump(int ms) {
-  if (connection_) connection_->Poll(ms);
+  if (!connection_) return;
+  connection_->Poll(ms);
+  ReleaseExpired();
 }
 
 void Browser::RecordEvents(bool on) {
   std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
   recordEvents_ = on;
-  if (!on) events_.clear();
+  if (on) return;
+  for (const BrowserEvent& e : events_) Release(e.hold, false);
+  events_.clear();
+  HoldRequests(false, false);
 }
 
 std::vector<BrowserEvent> Browser::TakeEvents() {
@@ -302,9 +308,127 @@ void Browser::AddEvent(BrowserEvent event) {
   std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
   // Nobody takes them when the script never waits: the oldest go first.
   constexpr size_t kMostKept = 10000;
-  if (!recordEvents_) return;
-  if (events_.size() >= kMostKept) events_.erase(events_.begin());
+  if (!recordEvents_) {
+    Release(event.hold, false);
+    return;
+  }
+  if (events_.size() >= kMostKept) {
+    Release(events_.front().hold, false);
+    events_.erase(events_.begin());
+  }
   events_.push_back(std::move(event));
+}
+
+// Document requests of every kind of frame, paused before they are sent
+// and, for the errors, when their answer (or failure) has come.
+void Browser::SendInterception(const std::string& session) {
+  if (!holdBefore_ && !holdError_) {
+    connection_->Send("Fetch.disable", Json::object(), session, true);
+    return;
+  }
+  Json patterns = Json::array();
+  if (holdBefore_) patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Request"}});
+  if (holdError_) patterns.push_back({{"urlPattern", "*"}, {"resourceType", "Document"}, {"requestStage", "Response"}});
+  connection_->Send("Fetch.enable", {{"patterns", patterns}}, session, true);
+}
+
+void Browser::HoldRequests(bool beforeSending, bool onError) {
+  {
+    std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+    if (beforeSending == holdBefore_ && onError == holdError_) return;
+    holdBefore_ = beforeSending;
+    holdError_ = onError;
+    if (IsOpen()) {
+      for (auto& [id, page] : pages_) {
+        if (!page->Closed()) SendInterception(page->SessionId());
+      }
+    }
+    if (!beforeSending && !onError) {
+      // What is still held goes on.
+      while (!held_.empty()) Release(held_.begin()->first, false);
+    }
+  }
+  if ((beforeSending || onError) && !closed_) {
+    if (!watcher_.joinable()) {
+      watcherStop_ = false;
+      watcher_ = std::thread([this] { WatchHolds(); });
+    }
+  } else {
+    StopWatching();
+  }
+}
+
+int Browser::Hold(const std::string& session, const std::string& requestId) {
+  std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+  const int number = nextHold_++;
+  held_[number] = {session, requestId, platform::TickCountMs() + static_cast<uint64_t>(settings_.holdLimitMs)};
+  return number;
+}
+
+void Browser::Release(int hold, bool cancel) {
+  if (hold == 0) return;
+  std::lock_guard<std::recursive_mutex> lock(connection_->Lock());
+  const auto it = held_.find(hold);
+  if (it == held_.end()) return;
+  if (IsOpen()) {
+    if (cancel) {
+      connection_->Send("Fetch.failRequest", {{"requestId", it->second.requestId}, {"errorReason", "Aborted"}},
+                        it->second.session, true);
+    } else {
+      connection_->Send("Fetch.continueRequest", {{"requestId", it->second.requestId}}, it->second.session, true);
+    }
+  }
+  held_.erase(it);
+}
+
+void Browser::SetHoldLimitMs(int ms) {
+  std::lock_guard<std::recursive_mutex> lock(connection_->Lock());
+  settings_.holdLimitMs = ms;
+}
+
+void Browser::ReleaseExpired() {
+  std::lock_guard<std::recursive_mutex> lock(connection_->Lock());
+  const uint64_t now = platform::TickCountMs();
+  std::vector<int> expired;
+  for (const auto& [number, h] : held_) {
+    if (h.deadline <= now) expired.push_back(number);
+  }
+  for (const int number : expired) Release(number, false);
+}
+
+void Browser::WatchHolds() {
+  std::unique_lock<std::mutex> wait(watcherLock_);
+  while (!watcherStop_) {
+    watcherWake_.wait_for(wait, std::chrono::milliseconds(250));
+    if (watcherStop_) break;
+    // Only when nobody has read the connection for a while: a script that
+    // uses the browser reads it often and answers its holds itself. The
+    // events read here wait for the script (pages are its to follow).
+    if (connection_->IdleMs() < 1000) continue;
+    std::unique_lock<std::recursive_mutex> hold(connection_->Lock(), std::try_to_lock);
+    if (!hold.owns_lock() || !connection_->IsOpen()) continue;
+    connection_->ReadAside();
+    const uint64_t now = platform::TickCountMs();
+    for (devtools::Connection::AsideEvent& e : connection_->AsideEvents()) {
+      Json& params = e.message["params"];
+      if (e.message.value("method", "") != "Fetch.requestPaused" || params.contains("released") ||
+          now - e.arrivedMs < static_cast<uint64_t>(settings_.holdLimitMs))
+        continue;
+      connection_->Send("Fetch.continueRequest", {{"requestId", params.value("requestId", "")}},
+                        e.message.value("sessionId", ""), true);
+      params["released"] = true;  // told to the script, but no longer held
+    }
+    ReleaseExpired();
+  }
+}
+
+void Browser::StopWatching() {
+  {
+    std::lock_guard<std::mutex> hold(watcherLock_);
+    watcherStop_ = true;
+  }
+  watcherWake_.notify_all();
+  if (watcher_.joinable() && watcher_.get_id() != std::this_thread::get_id()) watcher_.join();
 }
 
 void Browser::CloseOpenedWindow(const std::string& opener, int ordinal) {
@@ -319,6 +443,11 @@ void Browser::CloseOpenedWindow(const std::string& opener, int ordinal) {
 void Browser::Close() {
   if (closed_) return;
   closed_ = true;
+  StopWatching();
+  if (connection_) {
+    std::lock_guard<std::recursive_mutex> hold(connection_->Lock());
+    held_.clear();
+  }
   if (connection_) AddEvent({BrowserEvent::Kind::kQuit, current_, {}, true, {}});
   if (connection_ && connection_->IsOpen()) {
     if (settings_.attach.empty()) {
@@ -369,7 +498,10 @@ void Browser::RemoveProfile(bool browserEnded) {
   }
 }
 
-Browser::~Browser() { Close(); }
+Browser::~Browser() {
+  Close();
+  StopWatching();
+}
 
 bool Browser::IsOpen() const { return connection_ && connection_->IsOpen(); }
 

@@ -7,9 +7,13 @@
 // on one. Closing ends the browser it started and removes the profile.
 #pragma once
 
+#include <atomic>
+#include <condition_variable>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "browser/devtools/types.h"
@@ -40,6 +44,11 @@ struct BrowserEvent {
   bool top = false;      // the page's top frame
   std::string text;      // the address (the title for kTitleChange)
   int ordinal = 0;
+  // kNavigateError: the HTTP status, or the failure as the old browser's
+  // status code (a negative number).
+  int32_t status = 0;
+  // The request held until the script has answered (Browser::Release); 0: none.
+  int hold = 0;
 };
 
 struct LaunchSettings {
@@ -48,6 +57,9 @@ struct LaunchSettings {
   std::string attach;      // "127.0.0.1:PORT": use that running browser
   int startTimeoutMs = 30000;
   int callTimeoutMs = 10000;
+  // How long a document request waits for the script's answer to its event
+  // (BeforeNavigate2, NavigateError) before it goes on by itself.
+  int holdLimitMs = 10000;
   std::vector<std::u16string> extraArguments;
   // The browser ProgIDs create the registered COM class (a real Internet
   // Explorer where one is installed) instead of a browser of this layer.
@@ -98,6 +110,21 @@ class Browser {
   // as soon as it comes.
   void CloseOpenedWindow(const std::string& opener, int ordinal);
 
+  // Holds the pages' document requests until the script has answered their
+  // events: before they are sent (`beforeSending`, kBeforeNavigate) and when
+  // they fail or come back with an HTTP error status (`onError`,
+  // kNavigateError). Both off: requests go unheld.
+  void HoldRequests(bool beforeSending, bool onError);
+  bool HoldsBeforeSending() const { return holdBefore_; }
+  bool HoldsOnError() const { return holdError_; }
+  // Holds request `requestId` of `session`: the number of the hold (0 when
+  // nobody listens, and the request goes on at once).
+  int Hold(const std::string& session, const std::string& requestId);
+  // Lets a held request go on, or ends it (`cancel`: the page stays as it
+  // was). A hold already released (its time ran out) is left alone.
+  void Release(int hold, bool cancel);
+  void SetHoldLimitMs(int ms);
+
  private:
   Browser() = default;
   bool Connect(const std::string& webSocketUrl, std::u16string* error);
@@ -106,6 +133,13 @@ class Browser {
   // Removes the profile folder; `browserEnded` when the browser is known to have ended.
   void RemoveProfile(bool browserEnded);
   Page* AddPage(const std::string& targetId, const std::string& sessionId, const std::string& openerId);
+  // The interception of document requests in `session`, as HoldRequests set it.
+  void SendInterception(const std::string& session);
+  void ReleaseExpired();
+  // Answers the holds whose time ran out while the script does not process
+  // its messages (nobody else reads the connection then).
+  void WatchHolds();
+  void StopWatching();
 
   LaunchSettings settings_;
   std::unique_ptr<os::StartedProgram> process_;
@@ -122,6 +156,17 @@ class Browser {
   std::map<std::string, std::string> titles_;  // the last title of each page, by target id
   std::map<std::string, std::vector<std::string>> openedBy_;  // opener -> the windows it opened, in order
   std::map<std::string, std::vector<int>> closeWhenOpened_;   // opener -> ordinals of windows to close on arrival
+  bool holdBefore_ = false, holdError_ = false;
+  struct Held {
+    std::string session, requestId;
+    uint64_t deadline;
+  };
+  std::map<int, Held> held_;  // by hold number
+  int nextHold_ = 1;
+  std::thread watcher_;
+  std::mutex watcherLock_;
+  std::condition_variable watcherWake_;
+  bool watcherStop_ = false;
 };
 
 }  // namespace orba::browser

@@ -62,6 +62,7 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     const bool top = !frame.contains("parentId") && session == sessionId_;
     const std::string url = frame.value("url", "") + frame.value("urlFragment", "");
     if (top) {
+      BeginDeferred();
       mainFrame_ = id;
       url_ = url;
       topArriving_.clear();
@@ -70,9 +71,16 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     }
     contexts_.erase(id);
     frameUrls_[id] = url;
-    // A document that could not be fetched arrives as the browser's error page.
-    if (frame.contains("unreachableUrl")) Note(BrowserEvent::Kind::kNavigateError, id, top, frame.value("unreachableUrl", ""));
-    else Note(BrowserEvent::Kind::kNavigateComplete, id, top, url);
+    // A document that could not be fetched arrives as the browser's error
+    // page (told already when its request was held).
+    if (frame.contains("unreachableUrl")) {
+      const std::string failed = frame.value("unreachableUrl", "");
+      const auto told = errorsTold_.find(id);
+      if (told == errorsTold_.end() || told->second != failed) Note(BrowserEvent::Kind::kNavigateError, id, top, failed);
+    } else {
+      Note(BrowserEvent::Kind::kNavigateComplete, id, top, url);
+    }
+    errorsTold_.erase(id);
   } else if (method == "Page.navigatedWithinDocument") {
     if (params.value("frameId", "") == mainFrame_ && session == sessionId_) url_ = params.value("url", "");
   } else if (method == "Page.windowOpen") {
@@ -87,14 +95,25 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
       // another site tells no more in this session).
       frameUrls_[id] = params.value("url", "");
       const bool top = IsTop(id, session);
-      if (top) topArriving_ = params.value("url", "");
-      Note(BrowserEvent::Kind::kBeforeNavigate, id, top, params.value("url", ""));
+      const std::string url = params.value("url", "");
+      if (top) topArriving_ = url;
+      // A request the browser holds tells it when it is paused.
+      const bool held = browser_.HoldsBeforeSending() && session == sessionId_ &&
+                        (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0);
+      if (!held) Note(BrowserEvent::Kind::kBeforeNavigate, id, top, url);
+      // The page's loading is told after BeforeNavigate2, as it always was.
+      if (held && top) beginAfterPause_ = true;
     }
+  } else if (method == "Fetch.requestPaused") {
+    OnRequestPaused(params, session);
   } else if (method == "Page.domContentEventFired") {
     if (session == sessionId_) TopArrived();
   } else if (method == "Page.frameStartedLoading") {
     if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) {
-      if (!downloading_) Note(BrowserEvent::Kind::kDownloadBegin, params.value("frameId", ""), true, url_);
+      if (!downloading_) {
+        if (beginAfterPause_) beginDeferred_ = true;
+        else BeginDownload();
+      }
       downloading_ = true;
       loading_ = true;
     }
@@ -102,7 +121,10 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     const std::string id = params.value("frameId", "");
     const bool top = id == mainFrame_ || mainFrame_.empty();
     if (top) {
-      if (downloading_) Note(BrowserEvent::Kind::kDownloadComplete, id, true, url_);
+      BeginDeferred();
+      if (downloading_) {
+        Note(BrowserEvent::Kind::kDownloadComplete, id, true, url_);
+      }
       downloading_ = false;
       loading_ = false;
     }
@@ -154,6 +176,67 @@ void Page::TopArrived() {
 
 bool Page::IsTop(const std::string& frameId, const std::string& session) const {
   return session == sessionId_ && (frameId == mainFrame_ || frameId == targetId_);
+}
+
+namespace {
+
+// A request that failed as the old browser's status codes tell it.
+int32_t StatusOfFailure(const std::string& reason) {
+  constexpr int32_t kNotFound = -2146697211;     // the resource was not found (no such host)
+  constexpr int32_t kCannotConnect = -2146697212;
+  constexpr int32_t kTimedOut = -2146697205;
+  constexpr int32_t kDownloadFailed = -2146697208;
+  if (reason == "NameNotResolved") return kNotFound;
+  if (reason == "TimedOut") return kTimedOut;
+  if (reason.rfind("Connection", 0) == 0 || reason == "AddressUnreachable") return kCannotConnect;
+  return kDownloadFailed;
+}
+
+}  // namespace
+
+// A document request the browser paused (HoldRequests): before it is sent,
+// or with its answer or failure. The script's handler decides whether it
+// goes on; a request it was not held for goes on at once.
+void Page::OnRequestPaused(const Json& params, const std::string& session) {
+  const std::string requestId = params.value("requestId", "");
+  const std::string frame = params.value("frameId", "");
+  const Json& request = params["request"];
+  BrowserEvent e{BrowserEvent::Kind::kBeforeNavigate, targetId_, frame, IsTop(frame, session) || mainFrame_.empty(),
+                 request.value("url", "") + request.value("urlFragment", "")};
+  // Paused already too long while the script did not answer: told, no longer held.
+  const bool released = params.contains("released");
+  const bool atAnswer = params.contains("responseStatusCode") || params.contains("responseErrorReason");
+  const std::string failure = params.value("responseErrorReason", "");
+  const int status = params.value("responseStatusCode", 0);
+  bool tell = false;
+  if (!atAnswer) {
+    // A redirection's next request is the same navigation.
+    tell = browser_.HoldsBeforeSending() && !params.contains("redirectedRequestId");
+  } else if (browser_.HoldsOnError() && (!failure.empty() || status >= 400)) {
+    tell = true;
+    e.kind = BrowserEvent::Kind::kNavigateError;
+    e.status = failure.empty() ? status : StatusOfFailure(failure);
+    errorsTold_[frame] = e.text;
+  }
+  if (!tell) {
+    if (!released) browser_.connection().Send("Fetch.continueRequest", {{"requestId", requestId}}, session, true);
+    return;
+  }
+  if (!released) e.hold = browser_.Hold(session, requestId);
+  const bool topBefore = e.top && e.kind == BrowserEvent::Kind::kBeforeNavigate;
+  browser_.AddEvent(std::move(e));
+  if (topBefore) BeginDeferred();
+}
+
+void Page::BeginDownload() {
+  Note(BrowserEvent::Kind::kDownloadBegin, mainFrame_, true, url_);
+}
+
+void Page::BeginDeferred() {
+  beginAfterPause_ = false;
+  if (!beginDeferred_) return;
+  beginDeferred_ = false;
+  BeginDownload();
 }
 
 void Page::NoteFrameAddress(const std::string& frameId, const std::string& url) {

@@ -70,8 +70,12 @@ class Page {
   void ForgetContexts(const std::string& session);
   bool IsTop(const std::string& frameId, const std::string& session) const;
   void TopArrived();
+  void OnRequestPaused(const devtools::Json& params, const std::string& session);
   // Records an event of this page for the browser's listeners.
   void Note(BrowserEvent::Kind kind, const std::string& frameId, bool top, const std::string& text);
+  void BeginDownload();
+  // The loading's start, held back until BeforeNavigate2 has been told.
+  void BeginDeferred();
 
   Browser& browser_;
   std::string targetId_, sessionId_, openerId_;
@@ -87,6 +91,9 @@ class Page {
   int windowsAnnounced_ = 0;                          // windows this page started to open
   bool downloading_ = false;                          // the top frame's loading as its events tell it
   std::string topArriving_;                           // the top document being fetched, until it is known to have come
+  bool beginAfterPause_ = false;                      // BeforeNavigate2 of the top document comes from its held request
+  bool beginDeferred_ = false;                        // the loading's start waits for it
+  std::map<std::string, std::string> errorsTold_;     // frame id -> the address whose failure was told from its held request
 };
 
 // The world the rules run in.

@@ -35,16 +35,22 @@ int Connection::Send(const std::string& method, const Json& params, const std::s
   return id;
 }
 
-bool Connection::ReadOne(int timeoutMs) {
+bool Connection::ReadMessage(int timeoutMs, Json& message) {
   std::string text;
   if (socket_->ReadMessage(text, timeoutMs) != net::WebSocket::Read::kMessage) return false;
   if (trace_) platform::WriteStderr("< " + text.substr(0, traceLength_) + "\n");
-  Json message = Json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) return true;
+  message = Json::parse(text, nullptr, false);
+  return true;
+}
+
+// An answer is filed; an event goes to the handler, or waits with the
+// others when `aside`.
+void Connection::File(Json& message, bool aside) {
+  if (message.is_discarded() || !message.is_object()) return;
   const auto id = message.find("id");
   if (id != message.end() && id->is_number_integer()) {
     const int n = id->get<int>();
-    if (forgotten_.erase(n)) return true;
+    if (forgotten_.erase(n)) return;
     pendingSession_.erase(n);
     Reply reply;
     if (const auto e = message.find("error"); e != message.end()) {
@@ -55,13 +61,41 @@ bool Connection::ReadOne(int timeoutMs) {
       reply.result = message.value("result", Json::object());
     }
     answers_[n] = std::move(reply);
-    return true;
+    return;
   }
-  if (handler_ && message.contains("method")) {
+  if (!message.contains("method")) return;
+  if (aside) {
+    asideEvents_.push_back({platform::TickCountMs(), std::move(message)});
+    return;
+  }
+  if (handler_) {
     handler_(message["method"].get<std::string>(), message.value("params", Json::object()),
              message.value("sessionId", std::string()));
   }
+}
+
+void Connection::HandleAside() {
+  while (!asideEvents_.empty()) {
+    Json message = std::move(asideEvents_.front().message);
+    asideEvents_.pop_front();
+    File(message, false);
+  }
+}
+
+bool Connection::ReadOne(int timeoutMs) {
+  lastRead_ = platform::TickCountMs();
+  // What was set aside comes first, in order.
+  HandleAside();
+  Json message;
+  if (!ReadMessage(timeoutMs, message)) return false;
+  File(message, false);
   return true;
+}
+
+void Connection::ReadAside() {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  Json message;
+  while (IsOpen() && ReadMessage(0, message)) File(message, true);
 }
 
 Reply Connection::Wait(int id, int timeoutMs) {
@@ -74,6 +108,7 @@ Reply Connection::Wait(int id, int timeoutMs) {
   }
   const uint64_t end = platform::TickCountMs() + static_cast<uint64_t>(timeoutMs < 0 ? 0 : timeoutMs);
   for (;;) {
+    HandleAside();
     if (auto it = answers_.find(id); it != answers_.end()) {
       reply = std::move(it->second);
       answers_.erase(it);
@@ -119,6 +154,11 @@ void Connection::AbandonSession(const std::string& session, const std::string& r
       ++it;
     }
   }
+}
+
+uint64_t Connection::IdleMs() const {
+  const uint64_t now = platform::TickCountMs(), last = lastRead_;
+  return now > last ? now - last : 0;
 }
 
 void Connection::Close() {

@@ -6,6 +6,9 @@
 // several script threads take turns.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,11 +58,26 @@ class Connection {
   void AbandonSession(const std::string& session, const std::string& reason);
 
   std::recursive_mutex& Lock() { return lock_; }
+  // Reads what has arrived without handing events to the handler: they
+  // wait, in order, for the next Poll or Wait (a thread other than the one
+  // that handles them keeps the answers flowing this way).
+  void ReadAside();
+  struct AsideEvent {
+    uint64_t arrivedMs;
+    Json message;
+  };
+  // The events set aside (under Lock()).
+  std::deque<AsideEvent>& AsideEvents() { return asideEvents_; }
+  // How long nobody has read the connection (ms).
+  uint64_t IdleMs() const;
 
  private:
   explicit Connection(std::unique_ptr<net::WebSocket> socket) : socket_(std::move(socket)) {}
   // Reads one message and files it; false on time-out or close.
   bool ReadOne(int timeoutMs);
+  bool ReadMessage(int timeoutMs, Json& message);
+  void File(Json& message, bool aside);
+  void HandleAside();
 
   std::unique_ptr<net::WebSocket> socket_;
   EventHandler handler_;
@@ -70,6 +88,8 @@ class Connection {
   bool trace_ = false;  // ORBA_DEVTOOLS_TRACE: every message to standard error (=full: whole)
   size_t traceLength_ = 300;
   std::recursive_mutex lock_;
+  std::atomic<uint64_t> lastRead_{0};
+  std::deque<AsideEvent> asideEvents_;
 };
 
 }  // namespace orba::browser::devtools

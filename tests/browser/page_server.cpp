@@ -103,6 +103,10 @@ std::string PageServer::Page(const std::string& rawPath, int& status, std::strin
            std::to_string(third) + "'></iframe><iframe src='/fieldframe/" + std::to_string(2 * third) + "/" +
            std::to_string(n - 2 * third) + "'></iframe></body></html>";
   }
+  if (path.rfind("/status/", 0) == 0) {
+    status = std::atoi(path.c_str() + 8);
+    return "<html><head><title>Status " + std::to_string(status) + "</title></head><body>status page</body></html>";
+  }
   if (path.rfind("/fieldframe/", 0) == 0) {
     const int first = std::atoi(path.c_str() + 12);
     const int n = std::atoi(path.c_str() + path.find('/', 12) + 1);
@@ -146,7 +150,7 @@ void PageServer::Answer(std::unique_ptr<browser::os::Socket> socket) {
   size_t splitAt = 0;
   std::string type;
   const std::string body = Page(path, status, type, delayMs, splitAt);
-  const std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : " Not Found") +
+  const std::string head = "HTTP/1.1 " + std::to_string(status) + (status == 200 ? " OK" : status == 404 ? " Not Found" : " Error") +
                            "\r\nContent-Type: " + type + "\r\nContent-Length: " + std::to_string(body.size()) +
                            "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n";
   if (!socket->SendAll(head + body.substr(0, splitAt))) return;

@@ -5,6 +5,7 @@
 // @SITE2@ for "http://localhost:<first port>". A few paths are made on
 // the fly:
 //   /slow/<ms>/<page>   the page, its second half sent <ms> later
+//   /status/<code>      a small page with that HTTP status
 //   /fields/<n>         a form with <n> fields of every kind, in three frames
 //   /quit               ends the server (the stand-alone program)
 #pragma once

@@ -1,5 +1,6 @@
 #include "engine/builtins/browser/browser_events.h"
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -58,8 +59,8 @@ std::vector<int32_t> IdsOf(BrowserEvent::Kind kind) {
   return {};
 }
 
-// The status a document that could not be fetched reports (the resource
-// was not found).
+// The status a document that could not be fetched reports when the browser
+// tells no more (the resource was not found).
 constexpr int32_t kNotFoundStatus = -2146697211;
 
 struct Route {
@@ -101,7 +102,8 @@ std::vector<Value> ArgumentsOf(const Source& source, const BrowserEvent& e, int3
     case 273:  // ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl
       return {Value::Null(), Value::Boolean(false), Value::Int32(0), Value::String(u""), text};
     case 271:  // pDisp, URL, Frame, StatusCode, Cancel
-      return {FrameObject(source, e), text, Value::String(u""), Value::Int32(kNotFoundStatus), Value::Boolean(false)};
+      return {FrameObject(source, e), text, Value::String(u""), Value::Int32(e.status != 0 ? e.status : kNotFoundStatus),
+              Value::Boolean(false)};
     default: return {};
   }
 }
@@ -109,6 +111,35 @@ std::vector<Value> ArgumentsOf(const Source& source, const BrowserEvent& e, int3
 bool Cancelled(const std::vector<Value>& parameters, size_t at) {
   return parameters.size() > at && lang::IsZero(parameters[at]) == false;
 }
+
+// Where an event's Cancel argument is, for the events that have one.
+size_t CancelAt(int32_t id) {
+  switch (id) {
+    case 250: return 6;
+    case 251: case 273: return 1;
+    case 271: return 4;
+    default: return SIZE_MAX;
+  }
+}
+
+// The browser holds document requests while a script handles their events.
+void HoldFor(const Source& source) {
+  bool before = false, error = false;
+  for (const Route& r : source.routes) {
+    before = before || r.id == 250;
+    error = error || r.id == 271;
+  }
+  source.browser->HoldRequests(before, error);
+}
+
+// A held request goes on once its event has been handled (or nobody
+// handles it), whatever the handler did.
+struct ReleaseAfterwards {
+  browser::Browser& browser;
+  int hold;
+  bool cancel = false;
+  ~ReleaseAfterwards() { browser.Release(hold, cancel); }
+};
 
 }  // namespace
 
@@ -138,10 +169,12 @@ bool RouteBrowserEvent(const Value& source, std::u16string_view interfaceName, s
       }
     }
     s.routes.push_back(route);
+    HoldFor(s);
     return true;
   }
   object->Browser()->RecordEvents(true);
-  sources.push_back({source, object->Browser(), {route}});
+  sources.push_back({source, object->Browser(), {route}, false, {}});
+  HoldFor(sources.back());
   return true;
 }
 
@@ -189,6 +222,7 @@ void DeliverBrowserEvents() {
     // A browser that ended without Quit (closed by hand, or it failed).
     if (!b->IsOpen()) events.push_back({BrowserEvent::Kind::kQuit, {}, {}, true, {}});
     for (const BrowserEvent& e : events) {
+      ReleaseAfterwards release{*b, e.hold};
       for (const int32_t id : IdsOf(e.kind)) {
         // The routes as they are now: a handler may have changed them.
         Source source;
@@ -216,8 +250,11 @@ void DeliverBrowserEvents() {
         if (!route || !run) continue;
         std::vector<Value> parameters = ArgumentsOf(source, e, id);
         run(route->context, route->function, parameters, id);
-        // Cancel of a new window: the window is closed again.
-        if ((id == 251 || id == 273) && Cancelled(parameters, 1)) b->CloseOpenedWindow(e.targetId, e.ordinal);
+        const bool cancel = Cancelled(parameters, CancelAt(id));
+        // Cancel of a new window: the window is closed again; of a held
+        // request: it ends, and the page stays as it was.
+        if ((id == 251 || id == 273) && cancel) b->CloseOpenedWindow(e.targetId, e.ordinal);
+        release.cancel = release.cancel || cancel;
       }
     }
   }

@@ -107,7 +107,9 @@ class BrowserEventsTest : public BrowserObjectTest {
     return builtins::RouteBrowserEvent(app_, iface, event, std::u16string(function), u"",
                                        [this](const std::u16string&, const std::u16string& f, std::vector<Value>& p, int32_t id) {
                                          got_.push_back({id, Utf16ToUtf8(f), p});
-                                         if (f == u"CANCEL") p[1] = Value::Boolean(true);
+                                         // Cancel: BeforeNavigate2's 7th argument, NavigateError's 5th, NewWindow2's 2nd.
+                                         const size_t cancel = id == 250 ? 6 : id == 271 ? 4 : 1;
+                                         if (f == u"CANCEL") p.at(cancel) = Value::Boolean(true);
                                        });
   }
   // Processes messages (which delivers the events) until `done` holds.
@@ -121,6 +123,11 @@ class BrowserEventsTest : public BrowserObjectTest {
     return done();
   }
   bool IsApp(const Value& v) const { return v.ObjectPointer() == app_.ObjectPointer(); }
+  int Count(int32_t id) const {
+    int n = 0;
+    for (const Delivered& d : got_) n += d.id == id;
+    return n;
+  }
   // The position of the first event `id` for the top document (at `url`
   // when given), or -1.
   int TopEvent(int32_t id, const std::string& url = {}) const {
@@ -203,6 +210,78 @@ TEST_F(BrowserEventsTest, RoutesAreFoundReplacedAndEnded) {
   Open("/form.html");
   for (int i = 0; i < 5; ++i) platform::ProcessPendingMessages();
   EXPECT_TRUE(got_.empty());
+}
+
+// A document request waits for the handlers of BeforeNavigate2 and
+// NavigateError: Cancel ends it and the page stays; HTTP error statuses and
+// unreachable addresses are told once, with their status.
+TEST_F(BrowserEventsTest, HeldRequestsGoOnOrEndAsTheHandlerSays) {
+  const std::string unreachable = "http://127.0.0.1:1/nothing.html";
+  constexpr int32_t kFailed = -2146697208;  // the browser tells only that it failed
+  const struct {
+    std::string url;
+    const char16_t* onBefore;  // "CANCEL" sets the event's Cancel
+    const char16_t* onError;
+    int32_t status;  // NavigateError's StatusCode; 0: none comes
+    bool arrives;    // the page is shown afterwards
+  } rows[] = {
+      {server_->Url("/text.html?go"), u"onBefore", u"onError", 0, true},
+      {server_->Url("/text.html?stop"), u"CANCEL", u"onError", 0, false},
+      {server_->Url("/status/404"), u"onBefore", u"onError", 404, true},
+      {server_->Url("/status/500"), u"onBefore", u"CANCEL", 500, false},
+      {unreachable, u"onBefore", u"CANCEL", kFailed, false},
+      {unreachable, u"onBefore", u"onError", kFailed, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.url + " " + Utf16ToUtf8(row.onBefore) + " " + Utf16ToUtf8(row.onError));
+    Open("/form.html");
+    const std::string before = Text(Get(app_, u"LocationURL"));
+    ASSERT_TRUE(Route(u"BeforeNavigate2", row.onBefore));
+    ASSERT_TRUE(Route(u"NavigateError", row.onError));
+    ASSERT_TRUE(Route(u"DocumentComplete", u"onComplete"));
+    got_.clear();
+    const int fetched = server_->Hits("/text.html");
+    Get(app_, u"Navigate", {Value::String(Utf8ToUtf16(row.url))});
+    ASSERT_TRUE(DeliverUntil([&] { return TopEvent(250, row.url) >= 0 && (row.status == 0 || TopEvent(271) >= 0); }));
+    // The page settles: loaded, or back where it was.
+    ASSERT_TRUE(DeliverUntil([&] { return TopEvent(259) >= 0 || (!row.arrives && WaitComplete(200)); }));
+    EXPECT_EQ(Count(250), 1);
+    EXPECT_EQ(Count(271), row.status == 0 ? 0 : 1);
+    if (row.status != 0) {
+      const Delivered& e = got_[TopEvent(271)];
+      EXPECT_EQ(Text(e.parameters.at(1)), row.url);
+      EXPECT_EQ(Text(e.parameters.at(3)), std::to_string(row.status));
+    }
+    if (row.arrives && row.url != unreachable) {
+      EXPECT_EQ(Text(Get(app_, u"LocationURL")), row.url);
+    }
+    if (!row.arrives) {
+      EXPECT_EQ(Text(Get(app_, u"LocationURL")), before);
+      EXPECT_EQ(TopEvent(259), -1);
+    }
+    if (row.url.find("stop") != std::string::npos) {
+      EXPECT_EQ(server_->Hits("/text.html"), fetched);  // never sent
+    }
+    builtins::DisconnectBrowserEvents(&app_);
+  }
+}
+
+// A script that does not process its messages cannot stop the browser:
+// the request goes on after the time limit, and the event is told late.
+TEST_F(BrowserEventsTest, AHeldRequestGoesOnWhenTheScriptDoesNotAnswer) {
+  Open("/form.html");
+  browser_->SetHoldLimitMs(1000);
+  ASSERT_TRUE(Route(u"BeforeNavigate2", u"CANCEL"));
+  const std::string url = server_->Url("/text.html?late");
+  const int fetched = server_->Hits("/text.html");
+  Get(app_, u"Navigate", {Value::String(Utf8ToUtf16(url))});
+  const uint64_t end = platform::TickCountMs() + kPageLimitMs;
+  while (server_->Hits("/text.html") == fetched && platform::TickCountMs() < end) platform::SleepMs(50);
+  browser_->SetHoldLimitMs(10000);
+  EXPECT_GT(server_->Hits("/text.html"), fetched);
+  ASSERT_TRUE(DeliverUntil([&] { return TopEvent(250, url) >= 0; }));
+  EXPECT_TRUE(WaitComplete());
+  EXPECT_EQ(Text(Get(app_, u"LocationURL")), url);
 }
 
 TEST_F(BrowserEventsTest, ANewWindowCancelledIsClosedAgain) {
