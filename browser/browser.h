@@ -33,6 +33,7 @@ struct BrowserEvent {
     kDocumentComplete,  // a frame and its own frames have loaded
     kDownloadBegin,     // the page started loading
     kDownloadComplete,  // the page stopped loading
+    kProgressChange,    // ordinal: how far the page's loading is, of 100 (-1: done)
     kTitleChange,       // text: the page's new title
     kNewWindow,         // a page of ours (targetId) opens a window: its `ordinal`th
     kNavigateError,     // a frame's document could not be fetched

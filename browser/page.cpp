@@ -107,7 +107,10 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
   } else if (method == "Fetch.requestPaused") {
     OnRequestPaused(params, session);
   } else if (method == "Page.domContentEventFired") {
-    if (session == sessionId_) TopArrived();
+    if (session == sessionId_) {
+      TopArrived();
+      if (downloading_) Progress(50);  // the document is there; its pictures and frames may not be
+    }
   } else if (method == "Page.frameStartedLoading") {
     if (params.value("frameId", "") == mainFrame_ || mainFrame_.empty()) {
       if (!downloading_) {
@@ -123,6 +126,8 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     if (top) {
       BeginDeferred();
       if (downloading_) {
+        Progress(100);
+        Progress(-1);
         Note(BrowserEvent::Kind::kDownloadComplete, id, true, url_);
       }
       downloading_ = false;
@@ -230,6 +235,7 @@ void Page::OnRequestPaused(const Json& params, const std::string& session) {
 
 void Page::BeginDownload() {
   Note(BrowserEvent::Kind::kDownloadBegin, mainFrame_, true, url_);
+  Progress(0);
 }
 
 void Page::BeginDeferred() {
@@ -245,6 +251,12 @@ void Page::NoteFrameAddress(const std::string& frameId, const std::string& url) 
 
 void Page::Note(BrowserEvent::Kind kind, const std::string& frameId, bool top, const std::string& text) {
   browser_.AddEvent({kind, targetId_, frameId, top, text});
+}
+
+void Page::Progress(int ofHundred) {
+  BrowserEvent e{BrowserEvent::Kind::kProgressChange, targetId_, mainFrame_, true, url_};
+  e.ordinal = ofHundred;
+  browser_.AddEvent(std::move(e));
 }
 
 devtools::Reply Page::Command(const std::string& method, const Json& params, const std::string& frameId) {

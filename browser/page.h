@@ -73,6 +73,8 @@ class Page {
   void OnRequestPaused(const devtools::Json& params, const std::string& session);
   // Records an event of this page for the browser's listeners.
   void Note(BrowserEvent::Kind kind, const std::string& frameId, bool top, const std::string& text);
+  // The top document's loading, of 100 (-1 when it has ended).
+  void Progress(int ofHundred);
   void BeginDownload();
   // The loading's start, held back until BeforeNavigate2 has been told.
   void BeginDeferred();

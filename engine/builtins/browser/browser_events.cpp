@@ -19,7 +19,8 @@ using lang::Value;
 namespace {
 
 // The events of the interface by name, with their numbers. Every one can be
-// routed; those the browser layer has no counterpart for never come.
+// routed; those the browser tells nothing for never come (the status bar's
+// text, the commands' states, the window's bars and size).
 struct EventName {
   std::u16string_view name;
   int32_t id;
@@ -51,6 +52,7 @@ std::vector<int32_t> IdsOf(BrowserEvent::Kind kind) {
     case BrowserEvent::Kind::kDocumentComplete: return {259};
     case BrowserEvent::Kind::kDownloadBegin: return {106};
     case BrowserEvent::Kind::kDownloadComplete: return {104};
+    case BrowserEvent::Kind::kProgressChange: return {108};
     case BrowserEvent::Kind::kTitleChange: return {113};
     case BrowserEvent::Kind::kNewWindow: return {251, 273};
     case BrowserEvent::Kind::kNavigateError: return {271};
@@ -98,6 +100,7 @@ std::vector<Value> ArgumentsOf(const Source& source, const BrowserEvent& e, int3
               Value::Boolean(false)};
     case 252: case 259: return {FrameObject(source, e), text};  // pDisp, URL
     case 113: return {text};                                     // Text
+    case 108: return {Value::Int32(e.ordinal), Value::Int32(100)};  // Progress, ProgressMax
     case 251: return {Value::Null(), Value::Boolean(false)};     // ppDisp, Cancel
     case 273:  // ppDisp, Cancel, dwFlags, bstrUrlContext, bstrUrl
       return {Value::Null(), Value::Boolean(false), Value::Int32(0), Value::String(u""), text};

@@ -188,6 +188,39 @@ TEST_F(BrowserEventsTest, ANavigationTellsItsStepsInOrder) {
   EXPECT_EQ(order.back(), 104);
 }
 
+// Each event a page's load gives, with the arguments the interface
+// declares; the load's progress runs from 0 to 100 of 100, then -1 (done).
+TEST_F(BrowserEventsTest, ALoadsEventsCarryTheirDeclaredArguments) {
+  const struct {
+    const char16_t* event;
+    int32_t id;
+    size_t arguments;
+  } rows[] = {
+      {u"NavigateComplete2", 252, 2}, {u"DocumentComplete", 259, 2}, {u"TitleChange", 113, 1},
+      {u"ProgressChange", 108, 2},    {u"DownloadBegin", 106, 0},    {u"DownloadComplete", 104, 0},
+  };
+  for (const auto& row : rows) ASSERT_TRUE(Route(row.event, u"handler"));
+  const std::string url = server_->Url("/text.html");
+  Get(app_, u"Navigate", {Value::String(Utf8ToUtf16(url))});
+  ASSERT_TRUE(DeliverUntil([&] { return TopEvent(259, url) >= 0 && Count(104) > 0; }));
+  for (const auto& row : rows) {
+    SCOPED_TRACE(Utf16ToUtf8(row.event));
+    EXPECT_GT(Count(row.id), 0);
+    for (const Delivered& d : got_) {
+      if (d.id == row.id) {
+        EXPECT_EQ(d.parameters.size(), row.arguments);
+      }
+    }
+  }
+  std::vector<std::string> progress;
+  for (const Delivered& d : got_) {
+    if (d.id != 108) continue;
+    EXPECT_EQ(Text(d.parameters.at(1)), "100");
+    progress.push_back(Text(d.parameters.at(0)));
+  }
+  EXPECT_EQ(progress, (std::vector<std::string>{"0", "50", "100", "-1"}));
+}
+
 TEST_F(BrowserEventsTest, RoutesAreFoundReplacedAndEnded) {
   // Only the interface's own names; its GUID names it too.
   EXPECT_FALSE(Route(u"DocumentComplete", u"f", u"DWebBrowserEvents"));
