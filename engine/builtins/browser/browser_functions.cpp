@@ -42,6 +42,23 @@ class BrowserFamily : public BuiltinFamily {
     return c;
   }
 
+  // A page action of the main script waits on the browser, often without
+  // processing messages: the window work of script threads meanwhile does
+  // not wait for it (it is done on their own threads).
+  void Run(void (*function)(BrowserFamily&, BuiltinCall&), BuiltinCall& call) {
+    lang::TUScript* engine = call.args.ThreadNumber() == 0 ? registry_.Engine() : nullptr;
+    struct Waiting {
+      lang::TUScript* engine;
+      explicit Waiting(lang::TUScript* e) : engine(e) {
+        if (engine) engine->MainThreadWaits(true);
+      }
+      ~Waiting() {
+        if (engine) engine->MainThreadWaits(false);
+      }
+    } waiting(engine);
+    function(*this, call);
+  }
+
   void EndOfRun() override {
     EndRunBrowsers();
     std::lock_guard<std::mutex> hold(lock_);
@@ -150,7 +167,7 @@ void RegisterBrowserFunctions(BuiltinRegistry& registry) {
       {u"IEGETSRC", IeGetSrc},   {u"IESETSRC", IeSetSrc},     {u"IEGETFRAME", IeGetFrame},
   };
   for (const auto& f : functions) {
-    registry.Register(BuiltinCode(f.name), [&family, function = f.function](BuiltinCall& call) { function(family, call); });
+    registry.Register(BuiltinCode(f.name), [&family, function = f.function](BuiltinCall& call) { family.Run(function, call); });
   }
 }
 
