@@ -381,6 +381,11 @@ void Browser::Release(int hold, bool cancel) {
   held_.erase(it);
 }
 
+bool Browser::IsHeld(int hold) {
+  std::lock_guard<std::recursive_mutex> lock(connection_->Lock());
+  return held_.count(hold) > 0;
+}
+
 void Browser::SetHoldLimitMs(int ms) {
   std::lock_guard<std::recursive_mutex> lock(connection_->Lock());
   settings_.holdLimitMs = ms;

@@ -125,6 +125,7 @@ class Browser {
   // was). A hold already released (its time ran out) is left alone.
   void Release(int hold, bool cancel);
   void SetHoldLimitMs(int ms);
+  bool IsHeld(int hold);
 
  private:
   Browser() = default;

@@ -61,6 +61,7 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
     const std::string id = frame.value("id", "");
     const bool top = !frame.contains("parentId") && session == sessionId_;
     const std::string url = frame.value("url", "") + frame.value("urlFragment", "");
+    TellUntold(id, top);
     if (top) {
       BeginDeferred();
       mainFrame_ = id;
@@ -97,12 +98,14 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
       const bool top = IsTop(id, session);
       const std::string url = params.value("url", "");
       if (top) topArriving_ = url;
-      // A request the browser holds tells it when it is paused.
-      const bool held = browser_.HoldsBeforeSending() && session == sessionId_ &&
-                        (url.rfind("http:", 0) == 0 || url.rfind("https:", 0) == 0);
-      if (!held) Note(BrowserEvent::Kind::kBeforeNavigate, id, top, url);
-      // The page's loading is told after BeforeNavigate2, as it always was.
-      if (held && top) beginAfterPause_ = true;
+      // A request the browser holds is told when it is paused; a navigation
+      // that fetches nothing (about:blank, say) when it arrives.
+      if (browser_.HoldsBeforeSending() && session == sessionId_) {
+        untold_[id] = url;
+        if (top) beginAfterPause_ = true;  // the page's loading is told after BeforeNavigate2, as always
+      } else {
+        Note(BrowserEvent::Kind::kBeforeNavigate, id, top, url);
+      }
     }
   } else if (method == "Fetch.requestPaused") {
     OnRequestPaused(params, session);
@@ -123,6 +126,7 @@ void Page::OnEvent(const std::string& method, const Json& params, const std::str
   } else if (method == "Page.frameStoppedLoading") {
     const std::string id = params.value("frameId", "");
     const bool top = id == mainFrame_ || mainFrame_.empty();
+    TellUntold(id, top);
     if (top) {
       BeginDeferred();
       if (downloading_) {
@@ -185,6 +189,8 @@ bool Page::IsTop(const std::string& frameId, const std::string& session) const {
 
 namespace {
 
+constexpr const char* kHeldMessage = "the page waits for the script's answer to its navigation";
+
 // A request that failed as the old browser's status codes tell it.
 int32_t StatusOfFailure(const std::string& reason) {
   constexpr int32_t kNotFound = -2146697211;     // the resource was not found (no such host)
@@ -227,10 +233,23 @@ void Page::OnRequestPaused(const Json& params, const std::string& session) {
     if (!released) browser_.connection().Send("Fetch.continueRequest", {{"requestId", requestId}}, session, true);
     return;
   }
+  if (e.kind == BrowserEvent::Kind::kBeforeNavigate) untold_.erase(frame);
   if (!released) e.hold = browser_.Hold(session, requestId);
+  if (e.hold != 0 && e.top && session == sessionId_) {
+    // What waits for the document's answer now waits for the script.
+    topHolds_.push_back(e.hold);
+    browser_.connection().AbandonSession(sessionId_, kHeldMessage, false);
+  }
   const bool topBefore = e.top && e.kind == BrowserEvent::Kind::kBeforeNavigate;
   browser_.AddEvent(std::move(e));
   if (topBefore) BeginDeferred();
+}
+
+void Page::TellUntold(const std::string& frameId, bool top) {
+  const auto it = untold_.find(frameId);
+  if (it == untold_.end()) return;
+  Note(BrowserEvent::Kind::kBeforeNavigate, frameId, top, it->second);
+  untold_.erase(it);
 }
 
 void Page::BeginDownload() {
@@ -259,8 +278,20 @@ void Page::Progress(int ofHundred) {
   browser_.AddEvent(std::move(e));
 }
 
+bool Page::TopHeld() {
+  std::erase_if(topHolds_, [this](int hold) { return !browser_.IsHeld(hold); });
+  return !topHolds_.empty();
+}
+
 devtools::Reply Page::Command(const std::string& method, const Json& params, const std::string& frameId) {
   devtools::Reply r;
+  // Commands for the document (not the browser's own, such as Page.navigate).
+  const bool forDocument = method.rfind("Runtime.", 0) == 0 || method.rfind("DOM.", 0) == 0 ||
+                           method == "Page.createIsolatedWorld";
+  if (forDocument && TopHeld()) {
+    r.error = kHeldMessage;
+    return r;
+  }
   if (closed_ || crashed_) {
     r.error = crashed_ ? "the page has crashed" : "the page is closed";
     r.closed = true;

@@ -57,6 +57,10 @@ class Page {
   bool Loading() const { return loading_; }
   // The top document's address as the last navigation event gave it.
   const std::string& Url() const { return url_; }
+  // Whether a request for a new top document waits for the script: the
+  // page's document cannot be reached meanwhile (the browser keeps the
+  // commands for it until the navigation is decided).
+  bool TopHeld();
   // A command in the session that owns `frameId` (the page's own for "").
   devtools::Reply Command(const std::string& method, const devtools::Json& params, const std::string& frameId = {});
 
@@ -76,6 +80,8 @@ class Page {
   // The top document's loading, of 100 (-1 when it has ended).
   void Progress(int ofHundred);
   void BeginDownload();
+  // BeforeNavigate2 of a frame whose request was never paused, before its arrival.
+  void TellUntold(const std::string& frameId, bool top);
   // The loading's start, held back until BeforeNavigate2 has been told.
   void BeginDeferred();
 
@@ -95,7 +101,9 @@ class Page {
   std::string topArriving_;                           // the top document being fetched, until it is known to have come
   bool beginAfterPause_ = false;                      // BeforeNavigate2 of the top document comes from its held request
   bool beginDeferred_ = false;                        // the loading's start waits for it
-  std::map<std::string, std::string> errorsTold_;     // frame id -> the address whose failure was told from its held request
+  std::map<std::string, std::string> errorsTold_;
+  std::map<std::string, std::string> untold_;         // frame id -> the address whose BeforeNavigate2 waits for its paused request
+  std::vector<int> topHolds_;                         // the holds of requests for a new top document     // frame id -> the address whose failure was told from its held request
 };
 
 // The world the rules run in.

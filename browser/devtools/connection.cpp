@@ -140,13 +140,13 @@ void Connection::Poll(int timeoutMs) {
   }
 }
 
-void Connection::AbandonSession(const std::string& session, const std::string& reason) {
+void Connection::AbandonSession(const std::string& session, const std::string& reason, bool closed) {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   for (auto it = pendingSession_.begin(); it != pendingSession_.end();) {
     if (it->second == session) {
       Reply r;
       r.error = reason;
-      r.closed = true;
+      r.closed = closed;
       answers_[it->first] = r;
       forgotten_.insert(it->first);  // a late answer is dropped
       it = pendingSession_.erase(it);

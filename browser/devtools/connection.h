@@ -53,9 +53,10 @@ class Connection {
 
   bool IsOpen() const { return socket_ && socket_->IsOpen(); }
   void Close();
-  // Ends the waits for answers from `session` (its page crashed or went):
-  // they get `reason` as their error.
-  void AbandonSession(const std::string& session, const std::string& reason);
+  // Ends the waits for answers from `session` (its page crashed or went,
+  // or cannot answer for now when not `closed`): they get `reason` as
+  // their error.
+  void AbandonSession(const std::string& session, const std::string& reason, bool closed = true);
 
   std::recursive_mutex& Lock() { return lock_; }
   // Reads what has arrived without handing events to the handler: they

@@ -275,6 +275,13 @@ TEST_F(BrowserEventsTest, HeldRequestsGoOnOrEndAsTheHandlerSays) {
     got_.clear();
     const int fetched = server_->Hits("/text.html");
     Get(app_, u"Navigate", {Value::String(Utf8ToUtf16(row.url))});
+    // While the request waits for the script, the page's state is read
+    // without waiting for the document (which the browser keeps back).
+    const uint64_t end = platform::TickCountMs() + kPageLimitMs;
+    while (!browser_->CurrentPage()->TopHeld() && platform::TickCountMs() < end) browser_->Pump(20);
+    const uint64_t asked = platform::TickCountMs();
+    EXPECT_EQ(Text(Get(app_, u"Busy")), "True");
+    EXPECT_LT(platform::TickCountMs() - asked, static_cast<uint64_t>(browser_->CallTimeoutMs()));
     ASSERT_TRUE(DeliverUntil([&] { return TopEvent(250, row.url) >= 0 && (row.status == 0 || TopEvent(271) >= 0); }));
     // The page settles: loaded, or back where it was.
     ASSERT_TRUE(DeliverUntil([&] { return TopEvent(259) >= 0 || (!row.arrives && WaitComplete(200)); }));
