@@ -1,7 +1,8 @@
 // The debugger window's file side used as a person would: files dropped on
 // the window, a new script saved through the save dialog, the Script menu
-// that runs ORBA.exe on the scripts of the DbgScript folder, and the front
-// window made translucent while a script runs.
+// that runs ORBA.exe on the scripts of the DbgScript folder, the outside
+// tools and help files, and the front window made translucent while a
+// script runs.
 #include <shlobj.h>
 
 #include <algorithm>
@@ -181,6 +182,45 @@ TEST_F(DebuggerWindowTest, TheScriptMenuRunsTheDbgScriptFolderWithOrbaExe) {
   std::u16string chosen = entries[1];
   std::replace(chosen.begin(), chosen.end(), u' ', u'_');
   EXPECT_EQ(ReadFileBytes(ran), Utf8(chosen) + "\r\n");
+}
+
+// The outside tools and help files (not part of this system): Cross
+// Reference and Obx2Exe are refused while a file has unsaved changes; a
+// tool or help file that is not beside the program says so with its
+// command; a tool that is there is started with the main script's path
+// (here a copy of ORBA.exe named Obx2Exe.exe, which runs that script).
+TEST_F(DebuggerWindowTest, TheToolAndHelpMenusStartWhatIsThereAndSaySoWhenNot) {
+  const std::u16string program = ProgramFolder();
+  const std::u16string ran = dir / u"tool_ran.txt";
+  WriteFileBytes(dir / u"tool.obx", "F = FOPEN(\"" + Utf8(ran) + "\", F_WRITE)\r\nFPUT(F, \"ran\")\r\nFCLOSE(F)\r\n");
+  ASSERT_TRUE(Open(dir / u"tool.obx"));
+  auto choose = [&](WORD id) {
+    return BoxText(u"ORBA Debugger", IDOK, [&] { SendMessageW(window, WM_COMMAND, id, 0); });
+  };
+  const std::u16string script = u" \"" + dir / u"tool.obx" + u"\"";
+  const std::u16string cannot = u"\rCannot be started";
+  TFMyEdit::FromWindow(Editor(0))->SetModified(true);
+  for (WORD tool : {kMenuXRef, kMenuObx2Exe})
+    EXPECT_EQ(choose(tool), u"There are files in the fix.\rPlease save the file.");
+  TFMyEdit::FromWindow(Editor(0))->SetModified(false);
+  EXPECT_EQ(choose(kMenuXRef), u"\"" + program + u"XRef.exe\"" + script + cannot);
+  EXPECT_EQ(choose(kMenuObx2Exe), u"\"" + program + u"Obx2Exe.exe\"" + script + cannot);
+  EXPECT_EQ(choose(kMenuDebugHelp), program + u"Kestrel.chm" + cannot);
+  EXPECT_EQ(choose(kMenuOrbaHelp), program + u"orba.chm" + cannot);
+
+  const std::filesystem::path stand_in = std::filesystem::path(std::wstring(program.begin(), program.end())) / L"Obx2Exe.exe";
+  std::filesystem::copy_file(std::filesystem::path(std::wstring(program.begin(), program.end())) / L"ORBA.exe", stand_in,
+                             std::filesystem::copy_options::overwrite_existing);
+  struct Cleanup {
+    std::filesystem::path path;
+    ~Cleanup() {
+      // The tool may still be ending.
+      std::error_code failed;
+      for (int i = 0; i < 50 && !std::filesystem::remove(path, failed) && failed; ++i) Sleep(100);
+    }
+  } cleanup{stand_in};
+  SendMessageW(window, WM_COMMAND, kMenuObx2Exe, 0);
+  EXPECT_TRUE(PumpUntil([&] { return ReadFileBytes(ran) == "ran\r\n"; }, 15000)) << "the tool got the script's path";
 }
 
 // Translucency of the front window (mode 2): while a script runs, a window
