@@ -9,6 +9,7 @@
 // SuspendDebugKey from whichever script thread presses a key.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/lang/script_loader.h"
@@ -44,6 +45,11 @@ class EngineHost : public LoaderHost {
   // the pressing script thread: a debugger's keyboard hook stands aside
   // for `key` (suspend) and watches it again afterwards (resume).
   virtual void SuspendDebugKey(bool suspend, int key) {}
+  // The debugger's own main window and STOP window (window handles; 0
+  // where there are none): window searches leave them out, and GETID's
+  // special titles name them.
+  virtual uintptr_t DebuggerWindow() const { return 0; }
+  virtual uintptr_t StopWindow() const { return 0; }
 };
 
 }  // namespace orba::lang

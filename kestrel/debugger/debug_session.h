@@ -82,6 +82,10 @@ class SessionWindow {
   // thread, which waits for the call: a keyboard hook of the run keys
   // stands aside for `key` (suspend) and watches it again (resume).
   virtual void SuspendDebugKey(bool suspend, int key) {}
+  // The window itself and its STOP window (handles, 0 without), which the
+  // script's window searches leave out.
+  virtual uintptr_t MainWindow() const { return 0; }
+  virtual uintptr_t StopWindow() const { return 0; }
 };
 
 class DebugSession : private lang::EngineHost {
@@ -137,6 +141,8 @@ class DebugSession : private lang::EngineHost {
   bool StatementHook(size_t header, const std::u16string& position, bool force, bool leaving) override;
   void RequestRerun() override { window_.RerunRequested(); }
   void SuspendDebugKey(bool suspend, int key) override { window_.SuspendDebugKey(suspend, key); }
+  uintptr_t DebuggerWindow() const override { return window_.MainWindow(); }
+  uintptr_t StopWindow() const override { return window_.StopWindow(); }
 
   // The running function a statement belongs to, by its depth in the main
   // script's call chain: step over runs deeper statements without stopping

@@ -125,6 +125,8 @@ class TFOya : public SessionWindow, private lang::LoaderHost {
   void RunEnded(lang::RunResult result) override;
   void RerunRequested() override { restartRequest_ = true; }
   void SuspendDebugKey(bool suspend, int key) override;
+  uintptr_t MainWindow() const override { return reinterpret_cast<uintptr_t>(window_); }
+  uintptr_t StopWindow() const override { return reinterpret_cast<uintptr_t>(stopWindow_); }
   int ShowEngineText(const std::u16string& text, unsigned style);
 
   // ---- variable_grids.cpp ----

@@ -366,6 +366,22 @@ TEST_F(DebuggerWindowTest, TheTimerNotesClicksForTheScriptButRestsWhileItWaitsIn
   DestroyWindow(target);
 }
 
+// The debugger's own windows, seen from the script it runs: GETID's
+// special titles name the debugger window and its STOP window, a search by
+// title leaves the debugger out, and CTRLWIN CLOSE on it ends the script
+// instead of closing the window.
+TEST_F(DebuggerWindowTest, TheScriptSeesTheDebuggersOwnWindowsAsItsOwn) {
+  ASSERT_TRUE(OpenText(u"own.obx",
+                       "ME = GETID(GET_THISORBA_WIN)\r\n"
+                       "PRINT STATUS(ME, ST_TITLE)\r\n"
+                       "PRINT STATUS(GETID(GET_STOPFORM_WIN), ST_TITLE)\r\n"
+                       "PRINT GETID(\"ORBA Debugger - own.obx\", \"\", 0.2)\r\n"
+                       "CTRLWIN(ME, CLOSE)\r\n"
+                       "PRINT \"still running\"\r\n"));
+  EXPECT_EQ(RunToEnd(), u"ORBA Debugger - own.obx (Executing)\r\nSTOP\r\n-1\r\n");
+  EXPECT_TRUE(IsWindowVisible(window));
+}
+
 TEST_F(DebuggerWindowTest, AnErrorInTheIncludedFileShowsItsTabAndLine) {
   WriteFileBytes(dir / u"dbg_lib.obx", "FUNCTION TWICE(X)\r\n  DIM A[2]\r\n  A[X] = 1\r\n  RESULT = 1\r\nFEND\r\n");
   ASSERT_TRUE(Open(dir / u"main.obx"));

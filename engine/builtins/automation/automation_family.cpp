@@ -45,6 +45,16 @@ void EngineAutomationHost::SuspendDebugKey(bool suspend, int key) {
   if (lang::TUScript* engine = registry_.Engine()) engine->Host().SuspendDebugKey(suspend, key);
 }
 
+automation::WindowHandle EngineAutomationHost::DebuggerWindow() {
+  lang::TUScript* engine = registry_.Engine();
+  return engine ? engine->Host().DebuggerWindow() : 0;
+}
+
+automation::WindowHandle EngineAutomationHost::StopWindow() {
+  lang::TUScript* engine = registry_.Engine();
+  return engine ? engine->Host().StopWindow() : 0;
+}
+
 void AutomationFamily::EndOfRun() {
   automation::ReleaseHeldInput(state_);
   automation::StartInputRun(state_);

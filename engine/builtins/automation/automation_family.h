@@ -28,8 +28,10 @@ class EngineAutomationHost : public automation::AutomationHost {
   automation::WindowHandle MainBalloonWindow() override;
   automation::WindowHandle ThreadBalloonWindow(int slot) override;
   void SuspendHotKeys(bool suspend, int key) override;
-  // The engine's host (the debugger's keyboard hook).
+  // The engine's host (the debugger's keyboard hook and own windows).
   void SuspendDebugKey(bool suspend, int key) override;
+  automation::WindowHandle DebuggerWindow() override;
+  automation::WindowHandle StopWindow() override;
 
  private:
   BuiltinRegistry& registry_;
