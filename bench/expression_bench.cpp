@@ -33,16 +33,16 @@ struct Scene {
     store.PutValue(u"I", Value::Number(41), context);
     store.PutValue(u"J", Value::Number(7), context);
     store.PutValue(u"S", Value::String(u"abcdefghijklmnop"), context);
-    store.DimStatement(u"A[99][9]", context);
+    store.DimStatement(CompileDeclarations(u"A[99][9]"), context);
     for (int i = 0; i < 100; ++i)
       store.PutValue(u"A[" + std::u16string(std::to_string(i).begin(), std::to_string(i).end()) + u"][5]",
                      Value::Number(i), context);
-    store.DefineHashTables(frame, u"H", false, false, context);
+    store.DefineHashTables(frame, CompileHashTables(u"H"), false, false, context);
     for (int i = 0; i < 1000; ++i) {
       const std::string key = "key" + std::to_string(i);
       store.PutValue(u"H[\"" + std::u16string(key.begin(), key.end()) + u"\"]", Value::Number(i), context);
     }
-    store.DefinePublic(u"G = 5", false, false, context);
+    store.DefinePublic(CompileDeclarations(u"G = 5"), false, false, context);
   }
 };
 

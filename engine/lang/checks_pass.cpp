@@ -76,7 +76,7 @@ bool TUScript::CheckFunction(const FunctionEntry& f) {
   state.function = f.name;
   size_t index = f.header;
   try {
-    store_.DefineLocal(u"PARAM_STR[0]", context);
+    store_.DefineLocal(CompileDeclaration(u"PARAM_STR[0]"), context);
     frame.DeclareVariable(u"RESULT");
 
     // Errors the precompiler stored, then the function's end.
@@ -116,7 +116,7 @@ bool TUScript::CheckFunction(const FunctionEntry& f) {
           if (bracket == std::u16string_view::npos) {
             frame.DeclareVariable(p);
           } else {
-            store_.DefineLocal(std::u16string(p.substr(0, bracket)) + u"[1]", context);
+            store_.DefineLocal(CompileDeclaration(std::u16string(p.substr(0, bracket)) + u"[1]"), context);
           }
         }
       }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lang/declarations.h"
 #include "engine/lang/expression_eval.h"
 #include "engine/lang/expression_parser.h"
 
@@ -50,6 +51,10 @@ struct CompiledStatement {
   int count = 1;
   // WITH THIS, or WITH naming a module: the prefix is this text.
   bool withIsModule = false;
+
+  // DIM and HASHTBL.
+  std::vector<DeclaredItem> declarations;
+  std::vector<HashTableDeclaration> hashTables;
 };
 
 }  // namespace orba::lang

@@ -33,7 +33,7 @@ class TUScript::Precompiler : public StatementListener, public DeclarationTarget
 
   // DeclarationTarget: errors of the store come back as their message.
   std::u16string DefineConstant(std::u16string_view text) override {
-    return Guard([&] { return engine_.store_.DefineConstant(text, context_); });
+    return Guard([&] { return engine_.store_.DefineConstant(CompileConstant(text), context_); });
   }
   std::u16string DefineTextblock(std::u16string_view name) override {
     return Guard([&] { return engine_.store_.DefineTextblock(name, engine_); });
@@ -42,11 +42,13 @@ class TUScript::Precompiler : public StatementListener, public DeclarationTarget
     engine_.store_.SetTextblockText(name, std::move(text));
   }
   std::u16string DefinePublic(std::u16string_view item, bool inModuleBody, bool isModuleDim) override {
-    return Guard([&] { return engine_.store_.DefinePublic(item, inModuleBody, isModuleDim, context_); });
+    return Guard([&] {
+      return engine_.store_.DefinePublic(CompileDeclarations(item), inModuleBody, isModuleDim, context_);
+    });
   }
   std::u16string DefineGlobalHashTables(std::u16string_view list, bool isModuleDim) override {
     return Guard([&] {
-      engine_.store_.DefineHashTables(engine_.store_.Globals(), list, isModuleDim, true, context_);
+      engine_.store_.DefineHashTables(engine_.store_.Globals(), CompileHashTables(list), isModuleDim, true, context_);
       return std::u16string();
     });
   }

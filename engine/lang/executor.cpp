@@ -276,6 +276,12 @@ std::unique_ptr<CompiledStatement> Executor::Compile(size_t index, int kind) {
     case kWith:
       s->expression = CompileExpression(text);
       break;
+    case kDim:
+      s->declarations = CompileDeclarations(text);
+      break;
+    case kHashtbl:
+      s->hashTables = CompileHashTables(text);
+      break;
     default:
       break;
   }
@@ -390,9 +396,9 @@ void Executor::ExecuteStatement(Activation& a) {
         }
         break;
       }
-      case kDim: engine_.store_.DimStatement(engine_.program_.statements[index], context); break;
+      case kDim: engine_.store_.DimStatement(Compiled(index, kind).declarations, context); break;
       case kHashtbl:
-        engine_.store_.DefineHashTables(a.frame, engine_.program_.statements[index], false, false, context);
+        engine_.store_.DefineHashTables(a.frame, Compiled(index, kind).hashTables, false, false, context);
         break;
       case kBreak: ExecuteBreak(a, Compiled(index, kind), true); break;
       case kContinue: ExecuteBreak(a, Compiled(index, kind), false); break;

@@ -151,92 +151,22 @@ bool IsHashRemoveAll(const Value& value) {
   return number && *number == kHashRemoveAll;
 }
 
-std::u16string_view TrimView(std::u16string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-// One item of a DIM / PUBLIC list.
-struct Declaration {
-  std::u16string name;
-  bool hasBounds = false;
-  std::vector<std::u16string> bounds;
-  bool hasInitialiser = false;
-  std::u16string initialiser;
-};
-
-Declaration ParseDeclaration(std::u16string_view item) {
-  Declaration d;
-  std::u16string_view declared = item;
-  const size_t eq = FindTopLevel(item, u'=');
-  if (eq != std::u16string_view::npos) {
-    d.hasInitialiser = true;
-    d.initialiser = std::u16string(TrimView(item.substr(eq + 1)));
-    declared = item.substr(0, eq);
-  }
-  declared = TrimView(declared);
-  const size_t open = declared.find(u'[');
-  if (open == std::u16string_view::npos) {
-    d.name = std::u16string(declared);
-    return d;
-  }
-  d.name = std::u16string(TrimView(declared.substr(0, open)));
-  d.hasBounds = true;
-  const size_t close = declared.rfind(u']');
-  const std::u16string_view inner =
-      close != std::u16string_view::npos && close > open ? declared.substr(open + 1, close - open - 1)
-                                                         : declared.substr(open + 1);
-  d.bounds = SplitIndexList(inner);
-  return d;
-}
-
-// Items of a DIM / PUBLIC list: split at "," outside quotes, parentheses
-// and brackets, except that an item whose name part carries "[" and which
-// has "=" (an array with values) takes the rest of the text.
-std::vector<std::u16string> SplitDeclarationItems(std::u16string_view text) {
-  std::vector<std::u16string> items;
-  std::u16string_view rest = text;
-  while (!TrimView(rest).empty()) {
-    const size_t comma = FindTopLevel(rest, u',');
-    const std::u16string_view piece = comma == std::u16string_view::npos ? rest : rest.substr(0, comma);
-    const size_t eq = FindTopLevel(piece, u'=');
-    if (eq != std::u16string_view::npos && piece.substr(0, eq).find(u'[') != std::u16string_view::npos) {
-      items.emplace_back(TrimView(rest));
-      break;
-    }
-    items.emplace_back(TrimView(piece));
-    if (comma == std::u16string_view::npos) break;
-    rest = rest.substr(comma + 1);
-  }
-  return items;
-}
-
-// The values of an initialiser list; a blank list is one empty value.
-std::vector<std::u16string> InitialiserValues(std::u16string_view text) {
-  std::vector<std::u16string> values = SplitTopLevelList(text);
-  if (values.empty()) values.emplace_back();
-  return values;
-}
-
 // Upper bounds of a declaration; an empty first bound is computed from the
 // number of initial values. Returns false (message in `error`, or "" when
 // an evaluation failed and was reported) when they cannot be had.
-bool EvaluateBounds(const Declaration& d, EvalContext& context, std::vector<int64_t>& bounds, bool& reported) {
+bool EvaluateBounds(const DeclaredItem& d, EvalContext& context, std::vector<int64_t>& bounds, bool& reported) {
   reported = false;
   bounds.assign(d.bounds.size(), 0);
   bool firstFromValues = false;
   for (size_t k = 0; k < d.bounds.size(); ++k) {
-    if (d.bounds[k].empty()) {
+    if (d.bounds[k].empty) {
       if (k == 0 && d.hasInitialiser) {
         firstFromValues = true;
         continue;
       }
       return false;
     }
-    const EvalOutcome outcome = EvaluateExpression(d.bounds[k], context);
+    const EvalOutcome outcome = Evaluate(d.bounds[k].expression, context);
     if (outcome.failed) {
       reported = true;
       return false;
@@ -246,7 +176,7 @@ bool EvaluateBounds(const Declaration& d, EvalContext& context, std::vector<int6
     bounds[k] = *bound;
   }
   if (firstFromValues) {
-    const int64_t n = static_cast<int64_t>(InitialiserValues(d.initialiser).size());
+    const int64_t n = static_cast<int64_t>(d.values.size());
     int64_t rest = 1;
     for (size_t k = 1; k < bounds.size(); ++k) rest *= bounds[k] + 1;
     if (rest <= 0) return false;
@@ -790,8 +720,7 @@ bool VariableStore::DeclareArray(THensuFmt& frame, std::u16string_view name, con
   return true;
 }
 
-bool VariableStore::DefineLocal(std::u16string_view declaration, EvalContext& context) {
-  const Declaration d = ParseDeclaration(declaration);
+bool VariableStore::DefineLocal(const DeclaredItem& d, EvalContext& context) {
   if (d.name.empty()) return false;
   if (!d.hasBounds) {
     context.frame.DeclareVariable(d.name);
@@ -806,11 +735,9 @@ bool VariableStore::DefineLocal(std::u16string_view declaration, EvalContext& co
   return true;
 }
 
-bool VariableStore::DimStatement(std::u16string_view text, EvalContext& context) {
+bool VariableStore::DimStatement(const std::vector<DeclaredItem>& items, EvalContext& context) {
   THensuFmt& frame = context.frame;
-  for (const std::u16string& item : SplitDeclarationItems(text)) {
-    if (item.empty()) continue;
-    const Declaration d = ParseDeclaration(item);
+  for (const DeclaredItem& d : items) {
     const std::u16string reserved = IsReservedWord(d.name, context.hooks);
     if (!reserved.empty()) {
       Report(context, reserved);
@@ -819,7 +746,7 @@ bool VariableStore::DimStatement(std::u16string_view text, EvalContext& context)
     if (!d.hasBounds) {
       const int slot = frame.DeclareVariable(d.name);
       if (d.hasInitialiser) {
-        EvalOutcome outcome = EvaluateExpression(d.initialiser, context);
+        EvalOutcome outcome = Evaluate(d.values[0], context);
         if (outcome.failed) return false;
         VariableSlot& variable = frame.Slot(slot);
         if (!variable.bounds.empty() || variable.values.size() != 1) {
@@ -836,10 +763,8 @@ bool VariableStore::DimStatement(std::u16string_view text, EvalContext& context)
       if (!reported) Report(context, IndexWrongMessage());
       return false;
     }
-    if (!d.hasInitialiser) continue;
-    const std::vector<std::u16string> values = InitialiserValues(d.initialiser);
-    for (size_t k = 0; k < values.size(); ++k) {
-      EvalOutcome outcome = EvaluateExpression(values[k], context);
+    for (size_t k = 0; k < d.values.size(); ++k) {
+      EvalOutcome outcome = Evaluate(d.values[k], context);
       if (outcome.failed) continue;
       // The slot is looked up again: the evaluation may have declared names.
       VariableSlot& variable = frame.Slot(frame.FindVariable(d.name));
@@ -853,19 +778,17 @@ bool VariableStore::DimStatement(std::u16string_view text, EvalContext& context)
   return true;
 }
 
-std::u16string VariableStore::DefinePublic(std::u16string_view text, bool inModuleBody, bool isModuleDim,
-                                           EvalContext& context) {
-  for (const std::u16string& item : SplitDeclarationItems(text)) {
-    if (item.empty()) continue;
+std::u16string VariableStore::DefinePublic(const std::vector<DeclaredItem>& items, bool inModuleBody,
+                                           bool isModuleDim, EvalContext& context) {
+  for (const DeclaredItem& item : items) {
     std::u16string error = DeclareGlobal(item, inModuleBody, isModuleDim, context);
     if (!error.empty()) return error;
   }
   return {};
 }
 
-std::u16string VariableStore::DeclareGlobal(std::u16string_view item, bool inModuleBody, bool isModuleDim,
+std::u16string VariableStore::DeclareGlobal(const DeclaredItem& d, bool inModuleBody, bool isModuleDim,
                                             EvalContext& context) {
-  const Declaration d = ParseDeclaration(item);
   std::u16string reserved = IsReservedWord(d.name, context.hooks);
   if (!reserved.empty()) return reserved;
   if (constantNames_.Contains(d.name) || textblockNames_.Contains(d.name)) return VariableDefinedMessage(d.name);
@@ -890,7 +813,7 @@ std::u16string VariableStore::DeclareGlobal(std::u16string_view item, bool inMod
                    Cat(u"It has already been defined: ", d.name));
     }
   }
-  if (d.hasInitialiser && d.initialiser.empty()) return u"SyntaxError-7";
+  if (d.hasInitialiser && d.initialiserEmpty) return u"SyntaxError-7";
 
   int slot;
   {
@@ -904,11 +827,8 @@ std::u16string VariableStore::DeclareGlobal(std::u16string_view item, bool inMod
       BumpGeneration();
     }
   }
-  if (!d.hasInitialiser) return {};
-  const std::vector<std::u16string> values =
-      d.hasBounds ? InitialiserValues(d.initialiser) : std::vector<std::u16string>{d.initialiser};
-  for (size_t k = 0; k < values.size(); ++k) {
-    EvalOutcome outcome = EvaluateExpression(values[k], context);
+  for (size_t k = 0; k < d.values.size(); ++k) {
+    EvalOutcome outcome = Evaluate(d.values[k], context);
     if (outcome.failed) continue;
     std::lock_guard<std::recursive_mutex> lock(globalLock_);
     VariableSlot& variable = globals_.Slot(slot);
@@ -918,12 +838,9 @@ std::u16string VariableStore::DeclareGlobal(std::u16string_view item, bool inMod
   return {};
 }
 
-std::u16string VariableStore::DefineConstant(std::u16string_view text, EvalContext& context) {
-  const size_t eq = FindTopLevel(text, u'=');
-  if (eq == std::u16string_view::npos) return u"SyntaxError-1";
-  const std::u16string name(TrimView(text.substr(0, eq)));
-  const std::u16string_view valueText = TrimView(text.substr(eq + 1));
-  if (name.empty() || valueText.empty()) return u"SyntaxError-1";
+std::u16string VariableStore::DefineConstant(const ConstantDeclaration& constant, EvalContext& context) {
+  if (constant.malformed) return u"SyntaxError-1";
+  const std::u16string& name = constant.name;
   {
     std::lock_guard<std::recursive_mutex> lock(globalLock_);
     if (globals_.FindVariable(name) >= 0 || textblockNames_.Contains(name) || globals_.FindHashTable(name) >= 0)
@@ -931,7 +848,7 @@ std::u16string VariableStore::DefineConstant(std::u16string_view text, EvalConte
   }
   std::u16string reserved = IsReservedWord(name, context.hooks);
   if (!reserved.empty()) return reserved;
-  EvalOutcome outcome = EvaluateExpression(valueText, context);
+  EvalOutcome outcome = Evaluate(constant.value, context);
   if (outcome.failed) return {};
   std::lock_guard<std::recursive_mutex> lock(globalLock_);
   const int existing = constantNames_.PositionOf(name);
@@ -960,24 +877,20 @@ std::u16string VariableStore::DefineTextblock(std::u16string_view name, const Ru
   return {};
 }
 
-int VariableStore::DefineHashTables(THensuFmt& frame, std::u16string_view text, bool isModuleDim, bool global,
-                                    EvalContext& context) {
+int VariableStore::DefineHashTables(THensuFmt& frame, const std::vector<HashTableDeclaration>& tables,
+                                    bool isModuleDim, bool global, EvalContext& context) {
   THensuFmt& target = global ? globals_ : frame;
   int last = -1;
-  for (const std::u16string& item : SplitTopLevelList(text)) {
-    const size_t eq = FindTopLevel(item, u'=');
-    const std::u16string name(TrimView(std::u16string_view(item).substr(0, eq)));
-    if (name.empty()) continue;
+  for (const HashTableDeclaration& table : tables) {
     bool caseCare = false;
     bool sortKeys = false;
-    if (eq != std::u16string::npos) {
-      const std::u16string optionText(TrimView(std::u16string_view(item).substr(eq + 1)));
-      const EvalOutcome outcome = EvaluateExpression(optionText, context);
+    if (table.hasOptions) {
+      const EvalOutcome outcome = Evaluate(table.options, context);
       if (outcome.failed) return -1;
       const auto number = ToDouble(outcome.value);
       const auto bits = number && std::trunc(*number) == *number ? TruncateToInt64(*number) : std::nullopt;
       if (!bits || (*bits & ~int64_t{kHashCaseCare | kHashSort}) != 0) {
-        Report(context, SpecifiedWrongMessage(optionText));
+        Report(context, SpecifiedWrongMessage(table.optionText));
         return -1;
       }
       caseCare = (*bits & kHashCaseCare) != 0;
@@ -985,13 +898,13 @@ int VariableStore::DefineHashTables(THensuFmt& frame, std::u16string_view text, 
     }
     std::unique_lock<std::recursive_mutex> lock(globalLock_, std::defer_lock);
     if (global) lock.lock();
-    const int existing = target.FindHashTable(name);
+    const int existing = target.FindHashTable(table.name);
     if (existing >= 0) {
       target.HashTable(existing).Clear();
       last = existing;
       continue;
     }
-    last = target.AddHashTable(name, caseCare, sortKeys);
+    last = target.AddHashTable(table.name, caseCare, sortKeys);
     if (global) {
       globalHashPrivate_.resize(static_cast<size_t>(target.HashTableCount()), false);
       globalHashPrivate_[static_cast<size_t>(last)] = isModuleDim;
@@ -1043,90 +956,6 @@ ArrayArgument VariableStore::ResolveArrayArgument(std::u16string_view name, Eval
   }
   if (!mayBeMissing) Report(context, NotRegisteredMessage(name));
   return result;
-}
-
-// ---- Debugger ----------------------------------------------------------------------------------------------
-
-namespace {
-
-std::u16string Brackets(size_t count) {
-  std::u16string text;
-  for (size_t i = 0; i < count; ++i) text += u"[]";
-  return text;
-}
-
-std::u16string JoinShown(const std::vector<std::u16string>& items, size_t shown, bool more) {
-  std::u16string text;
-  for (size_t i = 0; i < items.size() && i < shown; ++i) {
-    if (i > 0) text += u", ";
-    text += items[i];
-  }
-  if (more) text += u",...";
-  return text;
-}
-
-}  // namespace
-
-std::vector<VariableGridRow> VariableStore::FillVariableGrid(THensuFmt& frame) const {
-  std::unique_lock<std::recursive_mutex> lock(globalLock_, std::defer_lock);
-  if (&frame == &globals_) lock.lock();
-  std::vector<VariableGridRow> rows;
-  for (int i = 0; i < frame.VariableCount(); ++i) {
-    const VariableSlot& slot = frame.Slot(i);
-    VariableGridRow row;
-    row[0] = frame.VariableName(i) + Brackets(slot.bounds.size());
-    if (slot.values.size() != 1) {
-      std::vector<std::u16string> items;
-      for (size_t k = 0; k < slot.values.size() && k < 10; ++k)
-        items.push_back(ValueToText(slot.values[k], TextForm::Display));
-      row[1] = JoinShown(items, 10, slot.values.size() > 10);
-      row[2] = u"-1";
-    } else if (slot.values[0].IsArray()) {
-      const Value& array = slot.values[0];
-      const std::vector<ArrayBound>& bounds = array.ArrayBounds();
-      row[0] = frame.VariableName(i) + u"->" + Brackets(bounds.size());
-      std::vector<std::u16string> items;
-      if (!bounds.empty()) {
-        // Along the last dimension, the other indices at their low bounds.
-        std::vector<int64_t> at;
-        for (const ArrayBound& b : bounds) at.push_back(b.low);
-        const ArrayBound& last = bounds.back();
-        for (int64_t k = 0; k < last.count && k < 10; ++k) {
-          at.back() = last.low + k;
-          const Value* element = array.ArrayElement(at);
-          items.push_back(element ? ValueToText(*element, TextForm::Display) : std::u16string());
-        }
-        row[1] = JoinShown(items, 9, last.count >= 10);
-      }
-      row[2] = u"-1";
-    } else {
-      row[1] = ValueToText(slot.values[0], TextForm::Display);
-      row[2] = Utf8ToUtf16(std::to_string(slot.values[0].Type()));
-    }
-    rows.push_back(std::move(row));
-  }
-  for (int j = 0; j < frame.HashTableCount(); ++j) {
-    TUZHash& table = frame.HashTable(j);
-    VariableGridRow row;
-    row[0] = frame.HashTableName(j) + u"[]";
-    std::vector<std::u16string> items;
-    const std::vector<std::u16string>& keys = table.KeysInOrder();
-    for (size_t k = 0; k < keys.size() && k < 10; ++k)
-      items.push_back(keys[k] + u":" + ValueToText(table.Get(keys[k]), TextForm::Display));
-    row[1] = JoinShown(items, 10, keys.size() > 10);
-    row[2] = u"-1";
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
-void VariableStore::SetVariableFromDebugger(THensuFmt& frame, int slot, Value value) {
-  if (slot < 0 || slot >= frame.VariableCount()) return;
-  std::unique_lock<std::recursive_mutex> lock(globalLock_, std::defer_lock);
-  if (&frame == &globals_) lock.lock();
-  VariableSlot& variable = frame.Slot(slot);
-  if (variable.values.empty()) return;
-  variable.values[0] = std::move(value);
 }
 
 }  // namespace orba::lang

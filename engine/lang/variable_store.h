@@ -10,13 +10,13 @@
 #pragma once
 
 #include <atomic>
-#include <array>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "engine/lang/declarations.h"
 #include "engine/lang/expression_parser.h"
 #include "engine/lang/frame.h"
 #include "engine/lang/hashed_str_list.h"
@@ -47,9 +47,6 @@ struct ArrayArgument {
   int slot = -1;
   bool Found() const { return frame != nullptr; }
 };
-
-// One row of the debugger's variable grid: name, value text, type column.
-using VariableGridRow = std::array<std::u16string, 3>;
 
 class VariableStore {
  public:
@@ -88,23 +85,24 @@ class VariableStore {
   bool IsGlobalHashPrivate(int number) const;
 
   // ---- Declarations ---------------------------------------------------------------
-  // PUBLIC (and module-level DIM): the DIM syntax, stored in the global
-  // frame. Returns the error text, "" on success.
-  std::u16string DefinePublic(std::u16string_view text, bool inModuleBody, bool isModuleDim,
+  // Compiled declarations (declarations.h) are checked, evaluated and stored
+  // here; errors come back as their text ("" on success) or are reported.
+  // PUBLIC (and module-level DIM): stored in the global frame.
+  std::u16string DefinePublic(const std::vector<DeclaredItem>& items, bool inModuleBody, bool isModuleDim,
                               EvalContext& context);
-  // CONST "NAME = expression", evaluated at once. Returns the error text.
-  std::u16string DefineConstant(std::u16string_view text, EvalContext& context);
-  // A TEXTBLOCK name with an empty text. Returns the error text.
+  // CONST, evaluated at once.
+  std::u16string DefineConstant(const ConstantDeclaration& constant, EvalContext& context);
+  // A TEXTBLOCK name with an empty text.
   std::u16string DefineTextblock(std::u16string_view name, const RuntimeHooks& hooks);
-  // HASHTBL "H1, H2 = options, ..." in `frame` (or among the globals).
-  // Returns the number of the last table, -1 after an error.
-  int DefineHashTables(THensuFmt& frame, std::u16string_view text, bool isModuleDim, bool global,
-                       EvalContext& context);
+  // HASHTBL in `frame` (or among the globals). Returns the number of the
+  // last table, -1 after an error.
+  int DefineHashTables(THensuFmt& frame, const std::vector<HashTableDeclaration>& tables, bool isModuleDim,
+                       bool global, EvalContext& context);
   // The run-time DIM statement in the context's frame. Returns false after
   // an error.
-  bool DimStatement(std::u16string_view text, EvalContext& context);
+  bool DimStatement(const std::vector<DeclaredItem>& items, EvalContext& context);
   // One DIM declaration "NAME" or "NAME[e1][e2]..." in the context's frame.
-  bool DefineLocal(std::u16string_view declaration, EvalContext& context);
+  bool DefineLocal(const DeclaredItem& declaration, EvalContext& context);
   // The reserved-word message for a name, or "".
   std::u16string IsReservedWord(std::u16string_view name, const RuntimeHooks& hooks) const;
 
@@ -157,14 +155,6 @@ class VariableStore {
   // The module-qualified lookup: index in the table, or -1.
   int ModuleQualified(std::u16string_view name, const THensuFmt& frame, GlobalTable table) const;
 
-  // ---- Debugger ------------------------------------------------------------------------
-  // The rows of the variable grid for a frame (variables, then hash tables);
-  // the grid's header row is the debugger's.
-  std::vector<VariableGridRow> FillVariableGrid(THensuFmt& frame) const;
-  // Stores a value edited in the debugger as the first element of a
-  // variable (of the global frame or of the frame last shown).
-  void SetVariableFromDebugger(THensuFmt& frame, int slot, Value value);
-
  private:
   struct Indices;
 
@@ -193,7 +183,7 @@ class VariableStore {
   Value ReadHash(TUZHash& table, const NameRef& name, const Indices& indices, EvalContext& context,
                  bool silent, bool global);
   bool DeclareArray(THensuFmt& frame, std::u16string_view name, const std::vector<int64_t>& bounds);
-  std::u16string DeclareGlobal(std::u16string_view item, bool inModuleBody, bool isModuleDim,
+  std::u16string DeclareGlobal(const DeclaredItem& item, bool inModuleBody, bool isModuleDim,
                                EvalContext& context);
 
   THensuFmt globals_;

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/lang/debug_variables.h"
 #include "engine/lang/script_loader.h"
 #include "kestrel/debugger/debug_session.h"
 #include "kestrel/debugger/debugger_settings.h"

@@ -98,10 +98,8 @@ void TFOya::ClearGrids() {
 // stops at, or a pause): its frames hold still.
 void TFOya::RefreshGrids() {
   lang::TUScript& engine = session_->Engine();
-  globalRows_ = engine.Store().FillVariableGrid(engine.Store().Globals());
-  const std::vector<lang::Activation*>& running = engine.MainActivations();
-  localRows_ = running.empty() ? std::vector<lang::VariableGridRow>{}
-                               : engine.Store().FillVariableGrid(running.back()->frame);
+  globalRows_ = lang::ListVariables(engine, lang::VariableScope::Globals);
+  localRows_ = lang::ListVariables(engine, lang::VariableScope::Locals);
   FillGrid(kGridPublic, globalRows_);
   FillGrid(kGridLocal, localRows_);
   RefreshCallStack();
@@ -159,13 +157,8 @@ void TFOya::EditVariable(WORD id, int row) {
                                              return ChoiceDialog{lines}.Ask(owner);
                                            });
   lang::TUScript& engine = session_->Engine();
-  if (id == kGridPublic) {
-    engine.Store().SetVariableFromDebugger(engine.Store().Globals(), row, std::move(value));
-  } else {
-    const std::vector<lang::Activation*>& running = engine.MainActivations();
-    if (running.empty()) return;
-    engine.Store().SetVariableFromDebugger(running.back()->frame, row, std::move(value));
-  }
+  lang::SetVariable(engine, id == kGridPublic ? lang::VariableScope::Globals : lang::VariableScope::Locals, row,
+                    std::move(value));
   RefreshGrids();
 }
 

@@ -3,6 +3,7 @@
 // threads print too, so every call holds a lock.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -21,9 +22,12 @@ class CapturingHost : public EngineHost {
   // calls made with force set (an error shows its line).
   bool wantsHook = false;
   std::vector<std::u16string> forcedPositions;
+  // Called before each statement while `wantsHook` (the run waits for it).
+  std::function<void(const std::u16string& position)> onStatement;
   bool WantsStatementHook() const override { return wantsHook; }
   bool StatementHook(size_t, const std::u16string& position, bool force, bool) override {
     if (force) forcedPositions.push_back(position);
+    else if (onStatement) onStatement(position);
     return false;
   }
   void PrintLine(const std::u16string& text) override {

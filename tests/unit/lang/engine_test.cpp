@@ -13,6 +13,7 @@
 #include "engine/common/message_language.h"
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
+#include "engine/lang/debug_variables.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 
@@ -130,6 +131,45 @@ TEST_F(EngineTest, TheFailingLineIsShownInTheDebugger) {
   const auto checks = Script("orba_engine_hook_check.OBX", {u"PRINT 1", u"BREAK"});
   EXPECT_EQ(engine_.RunFile(checks, {}), RunResult::kNotStarted);
   EXPECT_EQ(host_.forcedPositions, std::vector<std::u16string>{u"0,2"});
+}
+
+// What the debugger sees and changes while the run waits in the hook: the
+// globals, the locals of the running function, and a local changed there is
+// what the script goes on with.
+TEST_F(EngineTest, TheDebuggerListsAndChangesVariablesOfThePausedRun) {
+  host_.wantsHook = true;
+  const auto path = Script("orba_engine_variables.OBX", {u"PUBLIC G = 5", u"PRINT F(2)", u"FUNCTION F(N)",
+                                                          u"  DIM L = N * 3", u"  PRINT L", u"  RESULT = L",
+                                                          u"FEND"});
+  auto find = [](const std::vector<VariableGridRow>& rows, const std::u16string& name) {
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i][0] == name) return static_cast<int>(i);
+    return -1;
+  };
+  std::vector<VariableGridRow> globals, locals;
+  bool changed = false, refused = true;
+  host_.onStatement = [&](const std::u16string& position) {
+    if (position != u"0,5" || changed) return;
+    globals = ListVariables(engine_, VariableScope::Globals);
+    locals = ListVariables(engine_, VariableScope::Locals);
+    const int row = find(locals, u"L");
+    if (row < 0) return;
+    changed = SetVariable(engine_, VariableScope::Locals, row, Value::Number(7));
+    refused = !SetVariable(engine_, VariableScope::Locals, static_cast<int>(locals.size()), Value::Number(1));
+  };
+  ASSERT_EQ(engine_.RunFile(path, {}), RunResult::kFinished);
+  const int g = find(globals, u"G");
+  ASSERT_GE(g, 0);
+  EXPECT_EQ(globals[static_cast<size_t>(g)][1], u"5");
+  const int n = find(locals, u"N");
+  ASSERT_GE(n, 0);
+  EXPECT_EQ(locals[static_cast<size_t>(n)][1], u"2");
+  EXPECT_EQ(find(locals, u"G"), -1);
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(refused);
+  EXPECT_EQ(host_.printed, (std::vector<std::u16string>{u"7", u"7"}));
+  // Outside a paused run there is no running function.
+  EXPECT_TRUE(ListVariables(engine_, VariableScope::Locals).empty());
 }
 
 // A warning built-ins raise (here GETTIME's wrong date) asks whether to

@@ -232,7 +232,7 @@ TEST_F(OperatorTest, TheNumericShortcutAgreesWithTheGeneralPath) {
     local.Slot(1).values[0] = Value::Number(pair[1]);
     EvalContext fast{store, hooks, local};
     store.ResetForRun();
-    ASSERT_EQ(store.DefinePublic(u"I, J", false, false, Context()), u"");
+    ASSERT_EQ(store.DefinePublic(CompileDeclarations(u"I, J"), false, false, Context()), u"");
     ASSERT_TRUE(store.PutValue(u"I", Value::Number(pair[0]), Context()));
     ASSERT_TRUE(store.PutValue(u"J", Value::Number(pair[1]), Context()));
     for (const char* text : expressions) {

@@ -141,11 +141,11 @@ class ExpressionTest : public ::testing::Test {
     return outcome.value;
   }
   // Runs a DIM statement, an assignment or a HASHTBL declaration.
-  void Dim(std::string_view text) { ASSERT_TRUE(store.DimStatement(U16(text), context_)) << text; }
+  void Dim(std::string_view text) { ASSERT_TRUE(store.DimStatement(CompileDeclarations(U16(text)), context_)) << text; }
   bool Assign(std::string_view target, std::string_view source) {
     return ExecuteAssignment(CompileAssignment(U16(target), U16(source)), context_);
   }
-  void Hash(std::string_view text) { store.DefineHashTables(frame, U16(text), false, false, context_); }
+  void Hash(std::string_view text) { store.DefineHashTables(frame, CompileHashTables(U16(text)), false, false, context_); }
   std::string LastError() const { return hooks.errors.empty() ? std::string() : Utf16ToUtf8(hooks.errors.back()); }
   EvalContext& Context() { return context_; }
 

@@ -123,24 +123,24 @@ TEST_F(ArrayTest, InitialiserLists) {
 }
 
 TEST_F(ArrayTest, DimErrors) {
-  EXPECT_FALSE(store.DimStatement(u"C[1] = 1, 2, 3", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"C[1] = 1, 2, 3"), Context()));
   EXPECT_EQ(LastError(), "It exceeded array");
-  EXPECT_FALSE(store.DimStatement(u"D[1][]", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"D[1][]"), Context()));
   EXPECT_EQ(LastError(), "Index of the array is wrong");
-  EXPECT_FALSE(store.DimStatement(u"E[]", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"E[]"), Context()));
   EXPECT_EQ(LastError(), "Index of the array is wrong");
-  EXPECT_FALSE(store.DimStatement(u"F[-2]", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"F[-2]"), Context()));
   EXPECT_EQ(LastError(), "Index of the array is wrong");
-  EXPECT_FALSE(store.DimStatement(u"G[100000000000]", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"G[100000000000]"), Context()));
   EXPECT_EQ(LastError(), "Index of the array is wrong");
-  EXPECT_FALSE(store.DimStatement(u"H[100000][100000]", Context()));
-  EXPECT_FALSE(store.DimStatement(u"TRUE", Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"H[100000][100000]"), Context()));
+  EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"TRUE"), Context()));
   EXPECT_EQ(LastError(), "Is a reserved word: TRUE");
   {
     MessageLanguage japanese(true);
-    EXPECT_FALSE(store.DimStatement(u"C[1] = 1, 2, 3", Context()));
+    EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"C[1] = 1, 2, 3"), Context()));
     EXPECT_EQ(LastError(), "設定値の数が配列をオーバーしてます");
-    EXPECT_FALSE(store.DimStatement(u"D[1][]", Context()));
+    EXPECT_FALSE(store.DimStatement(CompileDeclarations(u"D[1][]"), Context()));
     EXPECT_EQ(LastError(), "配列のインデックスが間違っています");
   }
 }
@@ -216,7 +216,7 @@ TEST_F(ArrayTest, BuiltinArrayHelpers) {
   EXPECT_TRUE(SlotOf(u"ALL_WIN_ID").values.empty());
 
   Dim("LOCAL[2]");
-  ASSERT_TRUE(store.DefinePublic(u"SHARED[1]", false, false, Context()).empty());
+  ASSERT_TRUE(store.DefinePublic(CompileDeclarations(u"SHARED[1]"), false, false, Context()).empty());
   ArrayArgument local = store.ResolveArrayArgument(u"LOCAL", Context(), false);
   EXPECT_EQ(local.frame, &frame);
   ArrayArgument global = store.ResolveArrayArgument(u"SHARED", Context(), false);

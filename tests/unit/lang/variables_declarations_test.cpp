@@ -10,9 +10,9 @@ namespace {
 class DeclarationTest : public ExpressionTest {
  protected:
   std::string Public(std::string_view text, bool inModuleBody = false, bool isModuleDim = false) {
-    return Utf16ToUtf8(store.DefinePublic(U16(text), inModuleBody, isModuleDim, Context()));
+    return Utf16ToUtf8(store.DefinePublic(CompileDeclarations(U16(text)), inModuleBody, isModuleDim, Context()));
   }
-  std::string Const(std::string_view text) { return Utf16ToUtf8(store.DefineConstant(U16(text), Context())); }
+  std::string Const(std::string_view text) { return Utf16ToUtf8(store.DefineConstant(CompileConstant(U16(text)), Context())); }
 };
 
 TEST_F(DeclarationTest, PublicVariables) {
@@ -74,7 +74,7 @@ TEST_F(DeclarationTest, Constants) {
   EXPECT_EQ(Const("NULL = 1"), "Is a reserved word: NULL");
   ASSERT_EQ(Public("V"), "");
   EXPECT_EQ(Const("V = 1"), "It has already been defined: V");
-  store.DefineHashTables(store.Globals(), u"H", false, true, Context());
+  store.DefineHashTables(store.Globals(), CompileHashTables(u"H"), false, true, Context());
   EXPECT_EQ(Const("H = 1"), "It has already been defined: H");
   MessageLanguage japanese(true);
   EXPECT_EQ(Const("C = 4"), "C: 多重定義です");
@@ -108,7 +108,7 @@ TEST_F(DeclarationTest, ResetForRunEmptiesEveryStore) {
   ASSERT_EQ(Public("G = 1"), "");
   ASSERT_EQ(Const("C = 2"), "");
   ASSERT_EQ(Utf16ToUtf8(store.DefineTextblock(u"TB", hooks)), "");
-  store.DefineHashTables(store.Globals(), u"H", false, true, Context());
+  store.DefineHashTables(store.Globals(), CompileHashTables(u"H"), false, true, Context());
   store.Modules().Add(u"M");
   store.DllNames().Add(u"MessageBoxW");
   // Reading once fills the per-name caches; a reset must not be fooled by them.

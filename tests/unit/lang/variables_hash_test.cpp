@@ -90,29 +90,29 @@ TEST_F(HashTest, ArrayValuesUnderAKey) {
 }
 
 TEST_F(HashTest, DeclarationOptionsAreChecked) {
-  EXPECT_EQ(store.DefineHashTables(frame, u"Z = 5", false, false, Context()), -1);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"Z = 5"), false, false, Context()), -1);
   EXPECT_EQ(LastError(), "5: Specified is wrong");
-  EXPECT_EQ(store.DefineHashTables(frame, u"Z = HASH_SORT + 1", false, false, Context()), -1);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"Z = HASH_SORT + 1"), false, false, Context()), -1);
   EXPECT_EQ(LastError(), "HASH_SORT + 1: Specified is wrong");
-  EXPECT_EQ(store.DefineHashTables(frame, u"Z = \"x\"", false, false, Context()), -1);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"Z = \"x\""), false, false, Context()), -1);
   {
     MessageLanguage japanese(true);
-    store.DefineHashTables(frame, u"Z = 5", false, false, Context());
+    store.DefineHashTables(frame, CompileHashTables(u"Z = 5"), false, false, Context());
     EXPECT_EQ(LastError(), "5：指定が間違っています");
   }
   // Declared again: emptied, first options kept, a new option still checked.
-  EXPECT_EQ(store.DefineHashTables(frame, u"H = HASH_CASECARE", false, false, Context()), 0);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"H = HASH_CASECARE"), false, false, Context()), 0);
   ASSERT_TRUE(Assign("H[\"a\"]", "1"));
-  EXPECT_EQ(store.DefineHashTables(frame, u"H", false, false, Context()), 0);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"H"), false, false, Context()), 0);
   EXPECT_FALSE(Val("H[\"a\", HASH_EXISTS]").BooleanValue());
   EXPECT_TRUE(frame.HashTable(0).CaseCare());
-  EXPECT_EQ(store.DefineHashTables(frame, u"H = 3", false, false, Context()), -1);
+  EXPECT_EQ(store.DefineHashTables(frame, CompileHashTables(u"H = 3"), false, false, Context()), -1);
 }
 
 TEST_F(HashTest, GlobalTablesAreReachedFromAnyFrame) {
   THensuFmt& globals = store.Globals();
-  EXPECT_EQ(store.DefineHashTables(globals, u"G", false, true, Context()), 0);
-  EXPECT_EQ(store.DefineHashTables(globals, u"M.P", true, true, Context()), 1);
+  EXPECT_EQ(store.DefineHashTables(globals, CompileHashTables(u"G"), false, true, Context()), 0);
+  EXPECT_EQ(store.DefineHashTables(globals, CompileHashTables(u"M.P"), true, true, Context()), 1);
   EXPECT_TRUE(store.IsGlobalHashPrivate(1));
   EXPECT_FALSE(store.IsGlobalHashPrivate(0));
   ASSERT_TRUE(Assign("G[\"k\"]", "\"v\""));
@@ -120,7 +120,7 @@ TEST_F(HashTest, GlobalTablesAreReachedFromAnyFrame) {
   EvalContext inFunction{store, hooks, other};
   EXPECT_EQ(Text(Evaluate(CompileExpression(u"G[\"K\"]"), inFunction).value), "v");
   // A local table of the same name comes first.
-  store.DefineHashTables(other, u"G", false, false, inFunction);
+  store.DefineHashTables(other, CompileHashTables(u"G"), false, false, inFunction);
   EXPECT_TRUE(Evaluate(CompileExpression(u"G[\"K\"]"), inFunction).value.IsEmpty());
   // Module code sees its own table unqualified.
   other.moduleName = u"M";

@@ -5,6 +5,7 @@
 
 #include <thread>
 
+#include "engine/lang/debug_variables.h"
 #include "expression_test_support.h"
 
 namespace orba::lang::testing {
@@ -12,8 +13,8 @@ namespace {
 
 class LookupTest : public ExpressionTest {
  protected:
-  void Public(std::string_view text) { ASSERT_EQ(Utf16ToUtf8(store.DefinePublic(U16(text), false, false, Context())), ""); }
-  void Const(std::string_view text) { ASSERT_EQ(Utf16ToUtf8(store.DefineConstant(U16(text), Context())), ""); }
+  void Public(std::string_view text) { ASSERT_EQ(Utf16ToUtf8(store.DefinePublic(CompileDeclarations(U16(text)), false, false, Context())), ""); }
+  void Const(std::string_view text) { ASSERT_EQ(Utf16ToUtf8(store.DefineConstant(CompileConstant(U16(text)), Context())), ""); }
 };
 
 TEST_F(LookupTest, LocalsComeBeforeGlobalsAndGlobalsBeforeConstants) {
@@ -180,7 +181,7 @@ TEST_F(LookupTest, DebuggerGrid) {
   ASSERT_TRUE(Assign("G", "GRID()"));
   Hash("H");
   ASSERT_TRUE(Assign("H[\"k\"]", "\"v\""));
-  const std::vector<VariableGridRow> rows = store.FillVariableGrid(frame);
+  const std::vector<VariableGridRow> rows = FrameVariableRows(frame);
   ASSERT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows[0][0], u"S");
   EXPECT_EQ(rows[0][1], u"a<#TAB>b");
@@ -196,13 +197,15 @@ TEST_F(LookupTest, DebuggerGrid) {
   EXPECT_EQ(rows[4][1], u"k:v");
   EXPECT_EQ(rows[4][2], u"-1");
 
-  store.SetVariableFromDebugger(frame, 0, Value::String(u"edited"));
+  EXPECT_TRUE(SetFrameVariable(frame, 0, Value::String(u"edited")));
   EXPECT_EQ(Text(Val("S")), "edited");
+  EXPECT_FALSE(SetFrameVariable(frame, 4, Value::String(u"a hash table is no variable")));
+  EXPECT_FALSE(SetFrameVariable(frame, 5, Value::String(u"no such row")));
 }
 
 TEST_F(LookupTest, ScriptThreadsShareGlobalsUnderTheLock) {
   Public("TOTAL[3999]");
-  store.DefineHashTables(store.Globals(), u"SEEN", false, true, Context());
+  store.DefineHashTables(store.Globals(), CompileHashTables(u"SEEN"), false, true, Context());
   constexpr int kThreads = 4;
   constexpr int kPerThread = 1000;
   std::vector<std::thread> threads;
