@@ -5,10 +5,10 @@
 
 #include <string>
 
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/runtime_hooks.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/run/runtime_hooks.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::lang {
 namespace {

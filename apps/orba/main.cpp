@@ -21,7 +21,7 @@
 #include "engine/common/startup.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 

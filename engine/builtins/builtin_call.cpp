@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::builtins {
 namespace {

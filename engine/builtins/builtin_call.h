@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/expression_parser.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/runtime_hooks.h"
-#include "engine/lang/value.h"
+#include "engine/lang/compile/expression_parser.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/run/runtime_hooks.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::lang {
 class TUScript;

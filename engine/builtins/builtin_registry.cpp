@@ -8,9 +8,9 @@
 #include "engine/builtins/special_variables.h"
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/number_text.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

@@ -22,7 +22,7 @@
 #include "engine/builtins/builtin_rows.h"
 #include "engine/builtins/math_functions.h"
 #include "engine/builtins/script_windows.h"
-#include "engine/lang/builtin_library.h"
+#include "engine/lang/run/builtin_library.h"
 
 namespace orba::builtins {
 

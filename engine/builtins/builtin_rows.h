@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "engine/lang/builtin_library.h"
+#include "engine/lang/run/builtin_library.h"
 
 namespace orba::builtins {
 

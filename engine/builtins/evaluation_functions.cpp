@@ -8,11 +8,11 @@
 #include "engine/common/message_language.h"
 #include "engine/common/paths.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/script_loader.h"
-#include "engine/lang/text_scan.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/load/script_loader.h"
+#include "engine/lang/compile/text_scan.h"
+#include "engine/lang/data/variable_store.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

@@ -6,9 +6,9 @@
 #include "engine/builtins/builtin_errors.h"
 #include "engine/builtins/builtin_rows.h"
 #include "engine/common/message_language.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/expression_parser.h"
-#include "engine/lang/value.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/compile/expression_parser.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins {
 namespace {

@@ -17,7 +17,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "engine/lang/runtime_hooks.h"
+#include "engine/lang/run/runtime_hooks.h"
 
 namespace orba::lang {
 struct CallSite;

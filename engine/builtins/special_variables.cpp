@@ -5,7 +5,7 @@
 #include "engine/builtins/constants.h"
 #include "engine/common/paths.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
 

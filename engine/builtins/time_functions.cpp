@@ -9,8 +9,8 @@
 #include "engine/builtins/general_functions.h"
 #include "engine/common/message_language.h"
 #include "engine/common/pump.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/frame.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/frame.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
 

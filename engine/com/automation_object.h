@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::com {
 

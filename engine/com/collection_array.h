@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "engine/com/member_calls.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::com {
 

@@ -1,8 +1,8 @@
 #include "engine/com/member_access.h"
 
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::com {
 namespace {

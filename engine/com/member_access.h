@@ -18,8 +18,8 @@
 
 #include "engine/com/member_calls.h"
 #include "engine/com/member_syntax.h"
-#include "engine/lang/expression_parser.h"
-#include "engine/lang/runtime_hooks.h"
+#include "engine/lang/compile/expression_parser.h"
+#include "engine/lang/run/runtime_hooks.h"
 
 namespace orba::com {
 

@@ -26,7 +26,7 @@
 
 #include "engine/com/automation_object.h"
 #include "engine/com/member_syntax.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::com {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 
 #include "engine/com/member_access.h"
-#include "engine/lang/object_members.h"
+#include "engine/lang/run/object_members.h"
 
 namespace orba::com {
 

@@ -2,7 +2,7 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/text_scan.h"
+#include "engine/lang/compile/text_scan.h"
 
 namespace orba::com {
 namespace {

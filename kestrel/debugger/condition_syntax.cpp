@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/common/message_language.h"
-#include "engine/lang/expression_syntax.h"
+#include "engine/lang/check/expression_syntax.h"
 
 namespace orba::kestrel {
 namespace {

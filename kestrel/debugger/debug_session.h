@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "engine/builtins/builtin_registry.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 
 namespace orba::platform {
 struct ThreadHandle;

@@ -7,7 +7,7 @@
 #include "engine/common/ini_file.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/text_file.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::kestrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::kestrel {
 namespace {

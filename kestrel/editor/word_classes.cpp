@@ -3,7 +3,7 @@
 #include "engine/builtins/builtin_rows.h"
 #include "engine/builtins/constants.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/dll_types.h"
+#include "engine/lang/load/dll_types.h"
 #include "kestrel/editor/editor_settings.h"
 
 namespace orba::kestrel {

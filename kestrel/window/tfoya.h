@@ -24,8 +24,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/debug_variables.h"
-#include "engine/lang/script_loader.h"
+#include "engine/lang/run/debug_variables.h"
+#include "engine/lang/load/script_loader.h"
 #include "kestrel/debugger/debug_session.h"
 #include "kestrel/debugger/debugger_settings.h"
 #include "kestrel/dialogs/small_dialogs.h"

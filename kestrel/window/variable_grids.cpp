@@ -5,7 +5,7 @@
 
 
 #include "engine/common/message_language.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 #include "kestrel/debugger/variable_edit.h"
 #include "kestrel/dialogs/dialog_template.h"
 

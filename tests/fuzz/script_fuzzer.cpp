@@ -22,8 +22,8 @@
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/engine_host.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/engine_host.h"
 #include "engine/platform/process.h"
 
 namespace {

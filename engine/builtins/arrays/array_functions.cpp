@@ -10,9 +10,9 @@
 #include "engine/builtins/arrays/qsort.h"
 #include "engine/builtins/builtin_registry.h"
 #include "engine/common/message_language.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/number_text.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/number_text.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins {
 namespace {

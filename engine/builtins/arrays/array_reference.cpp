@@ -5,9 +5,9 @@
 #include <optional>
 
 #include "engine/common/message_language.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins {
 namespace {

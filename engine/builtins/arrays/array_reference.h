@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/builtins/builtin_call.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins {
 

@@ -1,7 +1,7 @@
 #include "engine/builtins/arrays/natural_order.h"
 
 #include "engine/common/string_helpers.h"
-#include "engine/lang/text_compare.h"
+#include "engine/lang/data/text_compare.h"
 
 namespace orba::builtins {
 namespace {

@@ -6,8 +6,8 @@
 #include "engine/builtins/arrays/array_reference.h"
 #include "engine/builtins/arrays/natural_order.h"
 #include "engine/common/message_language.h"
-#include "engine/lang/expression_ops.h"
-#include "engine/lang/text_compare.h"
+#include "engine/lang/run/expression_ops.h"
+#include "engine/lang/data/text_compare.h"
 
 namespace orba::builtins {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "engine/automation/input_release.h"
 #include "engine/automation/key_state.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

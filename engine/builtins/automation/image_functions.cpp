@@ -12,8 +12,8 @@
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
 #include "engine/images/image_cache.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins {
 namespace {

@@ -8,7 +8,7 @@
 #include "engine/automation/controls/control_texts.h"
 #include "engine/builtins/arrays/array_reference.h"
 #include "engine/builtins/automation/automation_family.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins {
 namespace {

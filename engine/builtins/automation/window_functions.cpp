@@ -14,7 +14,7 @@
 #include "engine/builtins/arrays/array_reference.h"
 #include "engine/builtins/automation/automation_family.h"
 #include "engine/builtins/builtin_errors.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins {
 namespace {

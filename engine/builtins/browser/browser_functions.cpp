@@ -11,7 +11,7 @@
 #include "engine/builtins/browser/browser_object.h"
 #include "engine/builtins/builtin_registry.h"
 #include "engine/common/pump.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 
 namespace orba::builtins {
 

@@ -17,8 +17,8 @@
 #include "engine/common/message_language.h"
 #include "engine/common/pump.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

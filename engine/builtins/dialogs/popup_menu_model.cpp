@@ -4,7 +4,7 @@
 #include <set>
 
 #include "engine/common/string_helpers.h"
-#include "engine/lang/expression_ops.h"
+#include "engine/lang/run/expression_ops.h"
 
 namespace orba::builtins::dialogs {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins::dialogs {
 

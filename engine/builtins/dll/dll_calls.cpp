@@ -13,9 +13,9 @@
 #include "engine/builtins/dll/variant_bridge.h"
 #include "engine/common/message_box.h"
 #include "engine/common/message_language.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/data/variable_store.h"
 #include "engine/platform/dynamic_library.h"
 #include "engine/platform/platform.h"
 

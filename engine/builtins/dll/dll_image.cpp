@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins::dll {

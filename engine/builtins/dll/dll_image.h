@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "engine/builtins/dll/dll_signature.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins::dll {
 

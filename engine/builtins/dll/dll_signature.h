@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/lang/dll_types.h"
+#include "engine/lang/load/dll_types.h"
 
 namespace orba::builtins::dll {
 

@@ -8,7 +8,7 @@
 #include "engine/builtins/files/wildcard.h"
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/data/variable_store.h"
 #include "engine/platform/directory.h"
 
 namespace orba::builtins {

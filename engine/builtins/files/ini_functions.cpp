@@ -2,8 +2,8 @@
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/files/files.h"
 #include "engine/common/ini_file.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::builtins {
 namespace {

@@ -8,8 +8,8 @@
 #include "engine/builtins/files/row_fields.h"
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::builtins {
 

@@ -7,7 +7,7 @@
 #include "engine/builtins/sound/sound_name.h"
 #include "engine/builtins/sound/speech.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/sound.h"
 

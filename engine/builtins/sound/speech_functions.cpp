@@ -9,8 +9,8 @@
 #include "engine/common/ini_file.h"
 #include "engine/common/message_language.h"
 #include "engine/common/paths.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
 #include "engine/platform/platform.h"
 #ifdef _WIN32
 #include "engine/com/win32/com_thread.h"

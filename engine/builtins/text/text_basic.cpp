@@ -6,9 +6,9 @@
 #include "engine/builtins/text/text_convert.h"
 #include "engine/builtins/text/text_format.h"
 #include "engine/builtins/text/text_functions.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/number_text.h"
-#include "engine/lang/text_compare.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/number_text.h"
+#include "engine/lang/data/text_compare.h"
 
 namespace orba::builtins::text {
 

@@ -6,7 +6,7 @@
 #include "engine/builtins/text/text_common.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/builtins/text/text_search.h"
-#include "engine/lang/frame.h"
+#include "engine/lang/data/frame.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins::text {

@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "engine/common/message_language.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/text_compare.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/text_compare.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins::text {

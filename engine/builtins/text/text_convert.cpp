@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "engine/common/string_helpers.h"
-#include "engine/lang/text_compare.h"
+#include "engine/lang/data/text_compare.h"
 
 namespace orba::builtins::text {
 

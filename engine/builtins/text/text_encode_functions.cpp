@@ -7,7 +7,7 @@
 #include "engine/builtins/text/text_encode.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/common/utf.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins::text {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/builtins/text/text_common.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::builtins::text {
 

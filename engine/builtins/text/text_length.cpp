@@ -8,10 +8,10 @@
 #include "engine/builtins/text/text_common.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/com/collection_array.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/expression_parser.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/compile/expression_parser.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins::text {
 

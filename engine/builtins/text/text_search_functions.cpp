@@ -2,8 +2,8 @@
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/text/text_functions.h"
 #include "engine/builtins/text/text_search.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::builtins::text {
 

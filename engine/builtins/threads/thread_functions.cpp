@@ -1,7 +1,7 @@
 // CTRLTRD (slot, command): suspend, resume, quit or reprioritise a worker.
 #include "engine/builtins/builtin_registry.h"
 #include "engine/builtins/threads/threads.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 
 namespace orba::builtins {
 namespace {

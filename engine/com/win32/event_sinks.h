@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::com {
 

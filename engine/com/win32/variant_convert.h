@@ -15,7 +15,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::com {
 

@@ -16,8 +16,8 @@
 #include "engine/builtins/builtin_registry.h"
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/expression_parser.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/compile/expression_parser.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

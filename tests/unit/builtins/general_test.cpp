@@ -23,8 +23,8 @@
 #include "engine/common/string_helpers.h"
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/value.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/value.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

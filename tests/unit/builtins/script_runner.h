@@ -10,7 +10,7 @@
 #include "engine/builtins/families.h"
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 #include "tests/unit/lang/capturing_host.h"

@@ -14,7 +14,7 @@
 #include "engine/common/message_language.h"
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/engine_host.h"
+#include "engine/lang/run/engine_host.h"
 
 namespace orba::lang {
 

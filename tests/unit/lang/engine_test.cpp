@@ -1,7 +1,7 @@
 // The engine through its C++ API: one engine serves many runs, a stop
 // request ends a running script, recursion is bounded.
 #include "tests/unit/lang/capturing_host.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "engine/common/message_language.h"
 #include "engine/common/text_file.h"
 #include "engine/common/utf.h"
-#include "engine/lang/debug_variables.h"
+#include "engine/lang/run/debug_variables.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/process.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/lang/expression_cache.h"
+#include "engine/lang/compile/expression_cache.h"
 #include "expression_test_support.h"
 
 namespace orba::lang::testing {

@@ -1,4 +1,4 @@
-#include "engine/lang/expression_syntax.h"
+#include "engine/lang/check/expression_syntax.h"
 
 #include <gtest/gtest.h>
 

@@ -12,12 +12,12 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/expression_eval.h"
-#include "engine/lang/expression_ops.h"
-#include "engine/lang/frame.h"
-#include "engine/lang/runtime_hooks.h"
-#include "engine/lang/value.h"
-#include "engine/lang/variable_store.h"
+#include "engine/lang/run/expression_eval.h"
+#include "engine/lang/run/expression_ops.h"
+#include "engine/lang/data/frame.h"
+#include "engine/lang/run/runtime_hooks.h"
+#include "engine/lang/data/value.h"
+#include "engine/lang/data/variable_store.h"
 
 namespace orba::lang::testing {
 

@@ -8,7 +8,7 @@
 #include "engine/common/message_language.h"
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
-#include "engine/lang/script_loader.h"
+#include "engine/lang/load/script_loader.h"
 #include "tests/unit/lang/loader_fixture.h"
 
 namespace orba::lang {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/common/utf.h"
-#include "engine/lang/script_loader.h"
+#include "engine/lang/load/script_loader.h"
 #include "engine/platform/platform.h"
 
 namespace orba::lang {

@@ -8,7 +8,7 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/statement_cutter.h"
+#include "engine/lang/load/statement_cutter.h"
 #include "tests/unit/lang/loader_fake_definitions.h"
 
 namespace orba::lang {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/lang/program.h"
-#include "engine/lang/statement_cutter.h"
+#include "engine/lang/load/program.h"
+#include "engine/lang/load/statement_cutter.h"
 
 namespace orba::lang::testing {
 

@@ -12,7 +12,7 @@
 
 #include "engine/common/string_helpers.h"
 #include "engine/common/utf.h"
-#include "engine/lang/script_loader.h"
+#include "engine/lang/load/script_loader.h"
 #include "engine/platform/platform.h"
 
 namespace orba::lang::testing {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/common/utf.h"
-#include "engine/lang/line_normalizer.h"
+#include "engine/lang/load/line_normalizer.h"
 
 namespace orba::lang {
 namespace {

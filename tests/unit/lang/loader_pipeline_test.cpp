@@ -8,11 +8,11 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/block_matcher.h"
-#include "engine/lang/definitions_pass.h"
-#include "engine/lang/script_loader.h"
-#include "engine/lang/statement_cutter.h"
-#include "engine/lang/statement_kinds.h"
+#include "engine/lang/load/block_matcher.h"
+#include "engine/lang/load/definitions_pass.h"
+#include "engine/lang/load/script_loader.h"
+#include "engine/lang/load/statement_cutter.h"
+#include "engine/lang/load/statement_kinds.h"
 #include "tests/unit/lang/loader_fixture.h"
 
 namespace orba::lang {

@@ -6,9 +6,9 @@
 
 #include "engine/common/message_language.h"
 #include "engine/common/utf.h"
-#include "engine/lang/block_matcher.h"
-#include "engine/lang/definitions_pass.h"
-#include "engine/lang/statement_kinds.h"
+#include "engine/lang/load/block_matcher.h"
+#include "engine/lang/load/definitions_pass.h"
+#include "engine/lang/load/statement_kinds.h"
 
 namespace orba::lang {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/lang/run_log.h"
+#include "engine/lang/run/run_log.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include <random>
 
 #include "engine/common/utf.h"
-#include "engine/lang/number_text.h"
-#include "engine/lang/text_compare.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/number_text.h"
+#include "engine/lang/data/text_compare.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::lang {
 namespace {

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/common/utf.h"
-#include "engine/lang/hash_table.h"
-#include "engine/lang/hashed_str_list.h"
+#include "engine/lang/data/hash_table.h"
+#include "engine/lang/data/hashed_str_list.h"
 #include "expression_test_support.h"
 
 namespace orba::lang::testing {

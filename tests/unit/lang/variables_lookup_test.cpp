@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "engine/lang/debug_variables.h"
+#include "engine/lang/run/debug_variables.h"
 #include "expression_test_support.h"
 
 namespace orba::lang::testing {

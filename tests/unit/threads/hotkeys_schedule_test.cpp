@@ -6,7 +6,7 @@
 #include "engine/builtins/general_functions.h"
 #include "engine/builtins/threads/hotkey_table.h"
 #include "engine/builtins/threads/schedule.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins {
 namespace {

@@ -14,7 +14,7 @@
 
 #include "engine/builtins/dialogs/dialog_placement.h"
 #include "engine/builtins/dialogs/win32/dialog_box.h"
-#include "engine/lang/value.h"
+#include "engine/lang/data/value.h"
 
 namespace orba::builtins::dialogs {
 

@@ -12,8 +12,8 @@
 #include "engine/builtins/dialogs/select_box_model.h"
 #include "engine/builtins/dialogs/win32/script_windows_family.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/number_text.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/number_text.h"
 
 namespace orba::builtins::dialogs {
 namespace {

@@ -7,7 +7,7 @@
 #include "engine/common/paths.h"
 #include "engine/common/pump.h"
 #include "engine/common/string_helpers.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 #include "engine/platform/platform.h"
 
 namespace orba::builtins::dialogs {

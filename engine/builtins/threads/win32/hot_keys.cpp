@@ -5,7 +5,7 @@
 
 #include "engine/builtins/dialogs/win32/script_windows_family.h"
 #include "engine/common/message_language.h"
-#include "engine/lang/engine.h"
+#include "engine/lang/run/engine.h"
 
 namespace orba::builtins {
 namespace {

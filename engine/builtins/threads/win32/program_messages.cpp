@@ -12,8 +12,8 @@
 #include "engine/common/pump.h"
 #include "engine/common/startup.h"
 #include "engine/common/text_file.h"
-#include "engine/lang/engine.h"
-#include "engine/lang/value.h"
+#include "engine/lang/run/engine.h"
+#include "engine/lang/data/value.h"
 #include "engine/platform/platform.h"
 #include "engine/platform/screen.h"
 
