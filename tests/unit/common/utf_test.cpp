@@ -30,6 +30,9 @@ TEST(Utf, RejectsMalformedSequences) {
 TEST(Utf, MalformedInputBecomesReplacementCharacters) {
   EXPECT_EQ(Utf8ToUtf16("a\xE6\x97"), (std::u16string{u'a', u'\uFFFD'}));
   EXPECT_EQ(Utf16ToUtf8(std::u16string{0xD800, u'x'}), "\xEF\xBF\xBDx");
+  // The most units per byte and bytes per unit each way.
+  EXPECT_EQ(Utf8ToUtf16("\x80\xFF\x80"), (std::u16string{u'\uFFFD', u'\uFFFD', u'\uFFFD'}));
+  EXPECT_EQ(Utf16ToUtf8(std::u16string{u'\u65E5', u'\u65E5', 0xDC00}), "\xE6\x97\xA5\xE6\x97\xA5\xEF\xBF\xBD");
 }
 
 }  // namespace
