@@ -1,19 +1,8 @@
 #include "engine/lang/compile/declarations.h"
 
+#include "engine/lang/data/number_text.h"
+
 namespace orba::lang {
-
-namespace {
-
-// Declarations are cut at control characters as well as blanks.
-std::u16string_view TrimView(std::u16string_view text) {
-  size_t begin = 0;
-  size_t end = text.size();
-  while (begin < end && text[begin] <= u' ') ++begin;
-  while (end > begin && text[end - 1] <= u' ') --end;
-  return text.substr(begin, end - begin);
-}
-
-}  // namespace
 
 DeclaredItem CompileDeclaration(std::u16string_view item) {
   DeclaredItem d;
@@ -22,18 +11,18 @@ DeclaredItem CompileDeclaration(std::u16string_view item) {
   const size_t eq = FindTopLevel(item, u'=');
   if (eq != std::u16string_view::npos) {
     d.hasInitialiser = true;
-    initialiser = TrimView(item.substr(eq + 1));
+    initialiser = TrimControlsView(item.substr(eq + 1));
     d.initialiserEmpty = initialiser.empty();
     declared = item.substr(0, eq);
   }
-  declared = TrimView(declared);
+  declared = TrimControlsView(declared);
   const size_t open = declared.find(u'[');
   if (open == std::u16string_view::npos) {
     d.name = std::u16string(declared);
     if (d.hasInitialiser) d.values.push_back(CompileExpression(initialiser));
     return d;
   }
-  d.name = std::u16string(TrimView(declared.substr(0, open)));
+  d.name = std::u16string(TrimControlsView(declared.substr(0, open)));
   d.hasBounds = true;
   const size_t close = declared.rfind(u']');
   const std::u16string_view inner =
@@ -55,15 +44,15 @@ DeclaredItem CompileDeclaration(std::u16string_view item) {
 std::vector<DeclaredItem> CompileDeclarations(std::u16string_view text) {
   std::vector<DeclaredItem> items;
   std::u16string_view rest = text;
-  while (!TrimView(rest).empty()) {
+  while (!TrimControlsView(rest).empty()) {
     const size_t comma = FindTopLevel(rest, u',');
     const std::u16string_view piece = comma == std::u16string_view::npos ? rest : rest.substr(0, comma);
     const size_t eq = FindTopLevel(piece, u'=');
     if (eq != std::u16string_view::npos && piece.substr(0, eq).find(u'[') != std::u16string_view::npos) {
-      items.push_back(CompileDeclaration(TrimView(rest)));
+      items.push_back(CompileDeclaration(TrimControlsView(rest)));
       break;
     }
-    if (!TrimView(piece).empty()) items.push_back(CompileDeclaration(TrimView(piece)));
+    if (!TrimControlsView(piece).empty()) items.push_back(CompileDeclaration(TrimControlsView(piece)));
     if (comma == std::u16string_view::npos) break;
     rest = rest.substr(comma + 1);
   }
@@ -77,8 +66,8 @@ ConstantDeclaration CompileConstant(std::u16string_view text) {
     c.malformed = true;
     return c;
   }
-  c.name = std::u16string(TrimView(text.substr(0, eq)));
-  const std::u16string_view valueText = TrimView(text.substr(eq + 1));
+  c.name = std::u16string(TrimControlsView(text.substr(0, eq)));
+  const std::u16string_view valueText = TrimControlsView(text.substr(eq + 1));
   c.malformed = c.name.empty() || valueText.empty();
   if (!c.malformed) c.value = CompileExpression(valueText);
   return c;
@@ -89,11 +78,11 @@ std::vector<HashTableDeclaration> CompileHashTables(std::u16string_view text) {
   for (const std::u16string& item : SplitTopLevelList(text)) {
     const size_t eq = FindTopLevel(item, u'=');
     HashTableDeclaration table;
-    table.name = std::u16string(TrimView(std::u16string_view(item).substr(0, eq)));
+    table.name = std::u16string(TrimControlsView(std::u16string_view(item).substr(0, eq)));
     if (table.name.empty()) continue;
     if (eq != std::u16string::npos) {
       table.hasOptions = true;
-      table.optionText = std::u16string(TrimView(std::u16string_view(item).substr(eq + 1)));
+      table.optionText = std::u16string(TrimControlsView(std::u16string_view(item).substr(eq + 1)));
       table.options = CompileExpression(table.optionText);
     }
     tables.push_back(std::move(table));

@@ -7,17 +7,16 @@
 
 namespace orba::lang {
 
-namespace {
-
-bool IsBlank(char16_t c) { return c <= u' '; }
-
-std::u16string_view TrimBlanksView(std::u16string_view text) {
+std::u16string_view TrimControlsView(std::u16string_view text) {
   size_t begin = 0;
   size_t end = text.size();
-  while (begin < end && IsBlank(text[begin])) ++begin;
-  while (end > begin && IsBlank(text[end - 1])) --end;
+  while (begin < end && text[begin] <= u' ') ++begin;
+  while (end > begin && text[end - 1] <= u' ') --end;
   return text.substr(begin, end - begin);
 }
+
+namespace {
+
 
 // The length rule shared by the number test and the conversion.
 bool LengthAllowed(std::u16string_view text) {
@@ -105,7 +104,7 @@ std::optional<double> ParseDecimal(std::u16string_view text) {
 }  // namespace
 
 bool IsNumericText(std::u16string_view text, bool keepBlanks, bool strict) {
-  if (!keepBlanks) text = TrimBlanksView(text);
+  if (!keepBlanks) text = TrimControlsView(text);
   if (text.empty()) return false;
   if (!LengthAllowed(text)) return false;
   if (text[0] == u'$') return ParseHex(text).has_value();
@@ -126,7 +125,7 @@ bool IsNumericText(std::u16string_view text, bool keepBlanks, bool strict) {
 }
 
 std::optional<double> ParseNumberText(std::u16string_view text) {
-  text = TrimBlanksView(text);
+  text = TrimControlsView(text);
   if (text.empty() || !LengthAllowed(text)) return std::nullopt;
   if (text[0] == u'$') return ParseHex(text);
   return ParseDecimal(text);

@@ -14,6 +14,10 @@ namespace orba::lang {
 // The value TextToNumber gives for a text that is not a number.
 inline constexpr double kNotANumberText = -2100000000.0;
 
+// The text without the blanks and control characters (everything up to
+// U+0020) at either end: how numbers and declarations are read.
+std::u16string_view TrimControlsView(std::u16string_view text);
+
 // The number test of the language:
 // - blanks are trimmed from both ends unless keepBlanks; an empty text is
 //   not numeric;
